@@ -1,0 +1,5 @@
+#include "framework/events.hpp"
+
+#include <gtest/gtest.h>
+
+TEST(Events, Placeholder) { SUCCEED(); }
