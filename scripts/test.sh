@@ -89,7 +89,7 @@ else
 fi
 
 echo
-echo "all builds: $passed passed, $failed failed"
+echo "total: $passed passed, $failed failed"
 if [ $status -ne 0 ] || [ $failed -ne 0 ]; then
   exit 1
 fi
