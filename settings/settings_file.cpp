@@ -91,9 +91,10 @@ void write_settings_file(const std::string& path, const ConfigFld& record) {
     const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (probe >= 0) {
         const int rc = ::fstat(probe, &old);
+        const int error = errno;
         ::close(probe);
         if (rc != 0) {
-            throw_errno("fstat");
+            throw std::system_error(error, std::generic_category(), "fstat");
         }
         if (!S_ISREG(old.st_mode)) {
             throw std::system_error(std::make_error_code(std::errc::invalid_argument),
