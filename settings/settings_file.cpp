@@ -1,0 +1,147 @@
+#include "settings/settings_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "settings/archive.hpp"
+
+namespace conf {
+
+namespace {
+
+[[noreturn]] void throw_errno(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+void write_all(int fd, const std::string& bytes) {
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw_errno("write");
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+/// The file that a write through this path really reaches: symbolic links
+/// are followed (also to a target that does not exist yet), so a link stays
+/// a link and its target is replaced.
+std::string resolve_links(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return path;
+        }
+        std::vector<char> buffer(static_cast<std::size_t>(st.st_size) + 1);
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= buffer.size()) {
+            throw_errno("readlink");  // failed, or the link changed meanwhile
+        }
+        const std::string link(buffer.data(), static_cast<std::size_t>(n));
+        if (!link.empty() && link.front() == '/') {
+            path = link;
+        } else {
+            path = path.substr(0, path.rfind('/') + 1) + link;
+        }
+    }
+    throw std::system_error(std::make_error_code(std::errc::too_many_symbolic_link_levels),
+                            "readlink");
+}
+
+}  // namespace
+
+void read_settings_file(const std::string& path, ConfigFld& record) {
+    std::ifstream is(path, std::ios::in | std::ios::binary);
+    if (!is.good()) {
+        return;
+    }
+    file_iarchive archive(is);
+    archive >> record;
+}
+
+void write_settings_file(const std::string& path, const ConfigFld& record) {
+    std::ostringstream os(std::ios::out | std::ios::binary);
+    {
+        file_oarchive archive(os);
+        archive << record;
+    }
+    const std::string bytes = os.str();
+    const std::string target = resolve_links(path);
+
+    // The old file is replaced only where it could have been rewritten in
+    // place: a file the process may not open for writing stays as it is.
+    struct stat old {};
+    bool have_old = false;
+    const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (probe >= 0) {
+        const int rc = ::fstat(probe, &old);
+        const int error = errno;
+        ::close(probe);
+        if (rc != 0) {
+            throw std::system_error(error, std::generic_category(), "fstat");
+        }
+        if (!S_ISREG(old.st_mode)) {
+            throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                                    "not a regular file");
+        }
+        have_old = true;
+    } else if (errno != ENOENT) {
+        throw_errno("open");
+    }
+
+    static std::atomic<unsigned> counter{0};
+    const std::string temp = target + "." + std::to_string(::getpid()) + "." +
+                             std::to_string(counter.fetch_add(1)) + ".tmp";
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        throw_errno("open");
+    }
+    try {
+        write_all(fd, bytes);
+        if (have_old) {
+            // Keep the old file's owner and mode; if the owner can't be kept
+            // (not root), the file is the writer's, as a new file would be.
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+                errno = 0;
+            }
+            if (::fchmod(fd, old.st_mode & 07777) != 0) {
+                throw_errno("fchmod");
+            }
+        }
+        if (::fsync(fd) != 0) {
+            throw_errno("fsync");
+        }
+        const int rc = ::close(fd);
+        fd = -1;
+        if (rc != 0) {
+            throw_errno("close");
+        }
+        if (::rename(temp.c_str(), target.c_str()) != 0) {
+            throw_errno("rename");
+        }
+    } catch (...) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        ::unlink(temp.c_str());
+        throw;
+    }
+}
+
+}  // namespace conf

@@ -1,0 +1,28 @@
+// Reading and writing configure.dat as a whole.
+//
+// Threads: the functions share no state; the caller guards the record and
+// keeps two writers of one path from running at the same time.
+#pragma once
+
+#include <string>
+
+#include "settings/config_fld.hpp"
+
+namespace conf {
+
+/// Reads the file into the record, each field stored as soon as it is read.
+/// A file that can't be opened is not an error: nothing is read. Throws
+/// archive_error (or a stream's or allocation exception) when reading
+/// stops early; the fields read before that keep the file's values.
+void read_settings_file(const std::string& path, ConfigFld& record);
+
+/// Replaces the file with the record. The new content goes into a temporary
+/// file beside it, is flushed to disk, and only then renamed over the old
+/// one, so a failure at any point leaves the old file as it was. A file
+/// that the process may not open for writing, or that is not a regular
+/// file, is left alone. A symbolic link is kept and its target
+/// replaced.
+/// Throws std::system_error or archive_error on failure.
+void write_settings_file(const std::string& path, const ConfigFld& record);
+
+}  // namespace conf
