@@ -31,9 +31,10 @@
 namespace vrk {
 
 template <class M, class S>
-class machine : public system_i,
-                public boost::statechart::state_machine<M, S, std::allocator<void>,
-                                                        boost::statechart::null_exception_translator> {
+class machine
+    : public system_i,
+      public boost::statechart::state_machine<M, S, std::allocator<void>,
+                                              boost::statechart::null_exception_translator> {
 public:
     /// Binds the object to the worker runtime's I/O service, creating the
     /// runtime if it does not exist yet.

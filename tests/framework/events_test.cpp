@@ -1,5 +1,0 @@
-#include "framework/events.hpp"
-
-#include <gtest/gtest.h>
-
-TEST(Events, Placeholder) { SUCCEED(); }
