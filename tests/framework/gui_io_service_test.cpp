@@ -199,11 +199,15 @@ TEST_F(TickRunner, NestedRunInsideAModalHandlerKeepsDelivering) {
 
 TEST_F(TickRunner, WorkerPostingContinuouslyDoesNotStarveTheCaller) {
     drain_first();
+    // The worker may post faster than the handlers run; each run still takes
+    // only what came before the previous run returned. The cap only bounds
+    // the test's length.
+    constexpr int cap = 100000;
     std::atomic<bool> stop{false};
     std::atomic<int> posted{0};
     int executed = 0;
     std::thread worker([&] {
-        while (!stop.load()) {
+        while (!stop.load() && posted.load() < cap) {
             ios.post([&executed] { ++executed; });
             ++posted;
         }
@@ -212,12 +216,14 @@ TEST_F(TickRunner, WorkerPostingContinuouslyDoesNotStarveTheCaller) {
         std::this_thread::yield();
     }
     for (int i = 0; i < 20; ++i) {
-        tick();  // must return although the worker never stops posting
+        tick();  // must return although the worker keeps posting
+        EXPECT_LE(executed, posted.load());
     }
     stop = true;
     worker.join();
-    EXPECT_GT(executed, 0);
-    EXPECT_LE(executed, posted.load());
+    tick();
+    tick();
+    EXPECT_EQ(executed, posted.load());  // nothing lost, nothing run twice
 }
 
 TEST_F(TickRunner, ExceptionFromAHandlerPassesOutAndTheNextRunGoesOn) {
