@@ -14,7 +14,9 @@
 //  - never waits for a handler, and returns even while other threads keep
 //    posting, so the message loop is never starved;
 //  - until the service has first been found with nothing pending, a run also
-//    executes what arrives while it runs, until nothing is pending;
+//    executes what arrives while it runs, until nothing is pending (a poster
+//    that outpaced the handlers from the very first tick would keep that run
+//    going; in this program the first ticks see only a few events);
 //  - may run nested inside a handler that holds a modal loop (the timer keeps
 //    firing there). The nested run follows the same rule, and deliveries to
 //    the active object whose handler is waiting run nested inside it, since
@@ -29,7 +31,7 @@
 // everything queued so far; a run stops when it executes the latest marker.
 // The queue is FIFO, so that marker separates what was posted before the
 // previous run ended from what came after. Older markers (left behind when a
-// nested run overtook its outer run) are skipped. Should the latest marker
+// run ended by an exception before it reached its own) are skipped. Should the latest marker
 // have been consumed by someone else running the service directly, the next
 // run posts a fresh one first, so it still ends.
 //
