@@ -48,11 +48,11 @@ struct ev_msg_error_conf_port : EV_MSG_BASE, boost::statechart::event<ev_msg_err
 
 // Messages that carry one reading. The layouts are identical; the type
 // identity is what tells them apart.
-#define VRK_VALUE_MESSAGE(name)                                        \
-    struct name : EV_MSG_BASE, boost::statechart::event<name> {        \
-        name() = default;                                              \
-        explicit name(std::int32_t v) : value(v) {}                    \
-        std::int32_t value = 0;                                        \
+#define VRK_VALUE_MESSAGE(name)                                 \
+    struct name : EV_MSG_BASE, boost::statechart::event<name> { \
+        name() = default;                                       \
+        explicit name(std::int32_t v) : value(v) {}             \
+        std::int32_t value = 0;                                 \
     }
 
 VRK_VALUE_MESSAGE(ev_msg_update_noise);       // signal quality, 0..255

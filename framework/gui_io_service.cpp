@@ -6,17 +6,26 @@ __attribute__((init_priority(200))) boost::asio::io_service gui_io_service;
 
 namespace vrk {
 
-tick_runner::tick_runner(boost::asio::io_service& ios) : ios_(ios) {}
+tick_runner::tick_runner(boost::asio::io_service& ios)
+    : ios_(ios), state_(std::make_shared<state>()) {}
 
-void tick_runner::on_marker() {
-    // The marker runs directly under the innermost run in progress.
-    if (!frames_.empty()) {
-        frames_.back()->marker_seen = true;
+void tick_runner::on_marker(const std::shared_ptr<state>& st, std::uint64_t number) {
+    const bool latest = number == st->latest;
+    if (latest) {
+        st->latest_pending = false;
+    }
+    // A marker always runs directly under the innermost run in progress.
+    if (!st->frames.empty()) {
+        st->frames.back()->marker_seen = true;
+        st->frames.back()->latest_seen = latest;
     }
 }
 
 void tick_runner::post_marker() {
-    ios_.post([this] { on_marker(); });
+    const std::uint64_t number = ++state_->latest;
+    state_->latest_pending = true;
+    std::shared_ptr<state> st = state_;
+    ios_.post([st, number] { on_marker(st, number); });
 }
 
 std::size_t tick_runner::run(boost::system::error_code& ec) {
@@ -24,39 +33,50 @@ std::size_t tick_runner::run(boost::system::error_code& ec) {
     if (ios_.stopped()) {
         ios_.restart();  // a service found empty stops itself; make it runnable again
     }
+    state& st = *state_;
+    if (st.drained_once && !st.latest_pending) {
+        post_marker();  // lost the boundary: bound this run by what is queued now
+    }
 
     frame current;
-    frames_.push_back(&current);
-    struct pop_frame {
-        std::vector<frame*>& frames;
-        ~pop_frame() { frames.pop_back(); }
-    } pop{frames_};
+    st.frames.push_back(&current);
+    // However the run ends, it leaves the boundary for the next one.
+    struct finish {
+        tick_runner& runner;
+        ~finish() {
+            runner.state_->frames.pop_back();
+            try {
+                runner.post_marker();
+            } catch (...) {
+                // Out of memory: the next run posts the marker itself.
+            }
+        }
+    } on_exit{*this};
 
-    const bool outermost = frames_.size() == 1;
+    const bool outermost = st.frames.size() == 1;
     std::size_t executed = 0;
     for (;;) {
         const std::size_t n = ios_.poll_one(ec);
         if (ec) {
-            return executed;
+            break;
         }
         if (n == 0) {
             // Nothing ready. At the outermost level that means nothing is
             // pending at all; a nested run has its waiting handler pending.
             if (outermost) {
-                drained_once_ = true;
+                st.drained_once = true;
             }
             break;
         }
         if (current.marker_seen) {
             current.marker_seen = false;
-            if (drained_once_) {
+            if (current.latest_seen && st.drained_once) {
                 break;
             }
-            continue;
+            continue;  // an older marker, or the first drain has not happened
         }
         ++executed;
     }
-    post_marker();
     return executed;
 }
 

@@ -12,13 +12,19 @@
 //
 // The most derived class calls initiate() at the end of its constructor.
 // Entry actions then run before any shared_ptr owns the machine: they may
-// emit, but must not post. On destruction the state-machine part goes first
-// (states are exited innermost first and may still emit on event_signal),
-// then the active-object part.
+// emit, but must not post. It calls terminate() first thing in its
+// destructor, so the states are exited (innermost first) while the whole
+// machine still exists and their destructors may still use it, e.g. emit on
+// event_signal. Left to the state_machine base, the states would be exited
+// after M is gone, and any state destructor that reaches outermost_context()
+// would touch a destroyed object (Boost's checked downcast aborts there in
+// debug builds). The active-object part goes last.
 //
 // Exceptions: the machine uses null_exception_translator, so an exception
 // from a reaction or entry action terminates the machine and leaves
-// process(); the worker runtime drops it (see vrk::runtime).
+// process(). Nothing here catches it: a worker thread of vrk::runtime drops
+// it and goes on; on the user-interface service it passes out of
+// vrk::tick_runner::run to the timer procedure, which drops it.
 #pragma once
 
 #include <boost/statechart/null_exception_translator.hpp>
@@ -31,9 +37,10 @@
 namespace vrk {
 
 template <class M, class S>
-class machine : public system_i,
-                public boost::statechart::state_machine<M, S, std::allocator<void>,
-                                                        boost::statechart::null_exception_translator> {
+class machine
+    : public system_i,
+      public boost::statechart::state_machine<M, S, std::allocator<void>,
+                                              boost::statechart::null_exception_translator> {
 public:
     /// Binds the object to the worker runtime's I/O service, creating the
     /// runtime if it does not exist yet.

@@ -66,14 +66,24 @@ runtime::~runtime() {
     // which destroys every handler that never ran.
 }
 
-runtime& runtime::instance() { return singleton<runtime>::instance(); }
+runtime& runtime::instance() {
+    return singleton<runtime>::instance();
+}
 
-boost::asio::io_service& runtime::get_io_service() { return instance().service(); }
+boost::asio::io_service& runtime::get_io_service() {
+    return instance().service();
+}
 
-boost::asio::io_service& runtime::service() { return pimpl->ios; }
+boost::asio::io_service& runtime::service() {
+    return pimpl->ios;
+}
 
-unsigned runtime::keep_alive_count() const { return pimpl->keep_alive_ticks.load(); }
+unsigned runtime::keep_alive_count() const {
+    return pimpl->keep_alive_ticks.load();
+}
 
-unsigned runtime::dropped_exception_count() const { return pimpl->dropped_exceptions.load(); }
+unsigned runtime::dropped_exception_count() const {
+    return pimpl->dropped_exceptions.load();
+}
 
 }  // namespace vrk

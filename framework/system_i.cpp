@@ -1,8 +1,31 @@
 #include "framework/system_i.hpp"
 
 #include <boost/bind/bind.hpp>
+#include <utility>
 
 namespace vrk {
+
+namespace {
+
+// Hands a strand-wrapped delivery to the service as an ordinary handler.
+// Posted straight from inside the same strand, the wrapped handler would
+// count as a continuation, which Asio keeps on the posting thread's private
+// queue until the running handler returns. That lets it overtake, or fall
+// behind, handlers posted around it, and hides it from a run nested inside
+// the running handler (a modal loop on the user-interface thread). Every
+// delivery therefore goes to the shared queue in posting order.
+template <class Handler>
+struct queued_delivery {
+    Handler handler;
+    void operator()() { handler(); }
+};
+
+template <class Handler>
+queued_delivery<Handler> as_queued(Handler h) {
+    return queued_delivery<Handler>{std::move(h)};
+}
+
+}  // namespace
 
 system_i::system_i(boost::asio::io_service& service) : ios(service), strand(service) {}
 
@@ -15,7 +38,7 @@ void system_i::post(const event_ptr& ev) {
         boost::shared_ptr<system_i> self = shared_from_this();
         weak = self;
     }
-    ios.post(strand.wrap(boost::bind(&system_i::deliver, weak, ev)));
+    ios.post(as_queued(strand.wrap(boost::bind(&system_i::deliver, weak, ev))));
 }
 
 void system_i::deliver(boost::weak_ptr<system_i> self, const event_ptr& ev) {

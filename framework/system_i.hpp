@@ -40,7 +40,9 @@ public:
 
     /// Queues the event for this object and returns at once; never processes
     /// it within the call. Throws boost::bad_weak_ptr when no shared_ptr owns
-    /// the object (nothing is queued then).
+    /// the object (nothing is queued then). The delivery joins the service's
+    /// shared queue in posting order, also when posted from inside the
+    /// object's own processing, so a run nested in that processing sees it.
     void post(const event_ptr& ev);
 
     /// The slot a subscription calls: posts an event from another object to
@@ -57,7 +59,8 @@ public:
     boost::signals2::connection connect_slot(const signal_type::slot_type& slot);
 
     /// The handler that post() queues: processes the event if the object
-    /// still exists, drops it otherwise.
+    /// still exists, drops it otherwise. Catches nothing: an exception from
+    /// process() passes to whoever runs the service.
     static void deliver(boost::weak_ptr<system_i> self, const event_ptr& ev);
 
     boost::asio::io_service& ios;

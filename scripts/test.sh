@@ -11,7 +11,7 @@ cd "$root"
 
 bash scripts/setup.sh || exit 1
 
-jobs=$(nproc)
+jobs=${QV_JOBS:-$(nproc)}  # QV_JOBS caps parallelism on a shared machine
 supp="$root/scripts/sanitizers"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
