@@ -208,8 +208,8 @@ TEST_F(TickRunner, WorkerPostingContinuouslyDoesNotStarveTheCaller) {
     int executed = 0;
     std::thread worker([&] {
         while (!stop.load() && posted.load() < cap) {
+            ++posted;  // counted before it can run, so executed <= posted holds
             ios.post([&executed] { ++executed; });
-            ++posted;
         }
     });
     while (posted.load() < 1000) {
