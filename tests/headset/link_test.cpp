@@ -139,8 +139,9 @@ TEST_F(LinkTest, AVanishedDeviceIsReopenedOnceItIsBack) {
     std::this_thread::sleep_for(150ms);  // the link retries meanwhile
     const std::size_t before = on.rec->count<ev_msg_update_raw>();
     sim.appear();
+    // What the old device still held is lost with it; the new one's
+    // readings arrive.
     ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(before + 100, 5000ms));
-    EXPECT_TRUE(contiguous_raw(on.raw_values()));
 }
 
 TEST_F(LinkTest, AnAbsentPortIsRetriedUntilItAppears) {

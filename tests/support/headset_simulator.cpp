@@ -124,7 +124,7 @@ std::string headset_simulator::device() const {
 void headset_simulator::set_mode(mode m) {
     std::lock_guard<std::mutex> guard(mutex_);
     if (m != mode_) {
-        pending_.clear();  // a frame cut by a full buffer is dropped whole
+        // A frame the pty took only in part is still finished first.
         mode_ = m;
         next_frame_ = std::chrono::steady_clock::now();
     }

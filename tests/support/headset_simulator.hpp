@@ -23,7 +23,8 @@
 // test can check that readings arrive in order with the right values. Frames
 // are written whole: when nobody reads and the pty's buffer is full the
 // simulator waits (no frame is cut or skipped), so the stream of raw values
-// stays contiguous across reopens.
+// stays contiguous across reopens, silences and garbage; vanish() loses
+// whatever the old device still held.
 //
 // Modes: streaming (above), silent (writes nothing; the frame counters stop),
 // garbage (random bytes at the same byte rate, never forming a valid frame).
