@@ -38,7 +38,8 @@ TEST_F(LinkTest, ReadingsArriveInOrderWithTheirValues) {
     sim.set_mode(sim_mode::garbage);
     std::this_thread::sleep_for(200ms);
     sim.set_mode(sim_mode::streaming);
-    ASSERT_TRUE(on.rec->wait_count<ev_msg_update_eeg_power>(2, 5000ms));
+    // Meditation is the last row of a report.
+    ASSERT_TRUE(on.rec->wait_count<ev_msg_update_meditation>(2, 5000ms));
 
     const auto raw = on.raw_values();
     EXPECT_GT(raw.size(), 600u);
@@ -156,10 +157,14 @@ TEST_F(LinkTest, AnAbsentPortIsRetriedUntilItAppears) {
 
 TEST_F(LinkTest, ReleasingTheLinkInTheReconnectLoopStopsIt) {
     headset_simulator sim(sim_mode::streaming, /*present=*/false);
+    boost::weak_ptr<eeg::system> weak;
     {
         online_link on(sim);
+        weak = on.link;
         std::this_thread::sleep_for(100ms);
     }
+    // The attempt that was running when the owner let go may still finish.
+    ASSERT_TRUE(eventually([&] { return weak.expired(); }));
     sim.appear();
     std::this_thread::sleep_for(150ms);
     EXPECT_EQ(sim.opens(), 0u);
