@@ -3,7 +3,6 @@
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
-#include <stdexcept>
 
 #include "headset/decoder.hpp"
 #include "headset/narrow.hpp"
@@ -16,15 +15,24 @@ namespace {
 
 using port_base = boost::asio::serial_port_base;
 
-// Applies one Asio option. A value outside the option's range (Asio's
-// constructor throws) or one the driver refuses is skipped.
-template <class Option, class Value>
-void apply_option(boost::asio::serial_port& port, Value value) {
-    try {
-        boost::system::error_code ignored;
-        port.set_option(Option(value), ignored);
-    } catch (const std::out_of_range&) {
+// Applies one Asio option from its stored number. A number outside the
+// option's choices (Asio would refuse it too) or a value the driver refuses
+// is skipped; the port keeps what it had for that option.
+template <class Option>
+void apply_choice(boost::asio::serial_port& port, int value) {
+    if (value < 0 || value > 2) {
+        return;  // not one of the option's three choices
     }
+    boost::system::error_code ignored;
+    port.set_option(Option(static_cast<typename Option::type>(value)), ignored);
+}
+
+void apply_character_size(boost::asio::serial_port& port, int bits) {
+    if (bits < 5 || bits > 8) {
+        return;
+    }
+    boost::system::error_code ignored;
+    port.set_option(port_base::character_size(static_cast<unsigned>(bits)), ignored);
 }
 
 }  // namespace
@@ -67,14 +75,10 @@ void act_online::apply_line_settings() {
         boost::system::error_code ignored;
         set_baud_rate(port, conf::config().get_baud_rate(), ignored);
     }
-    apply_option<port_base::flow_control>(
-        port, static_cast<port_base::flow_control::type>(conf::config().get_flow_control()));
-    apply_option<port_base::parity>(
-        port, static_cast<port_base::parity::type>(conf::config().get_parity()));
-    apply_option<port_base::stop_bits>(
-        port, static_cast<port_base::stop_bits::type>(conf::config().get_stop_bits()));
-    const int size = conf::config().get_character_size();
-    apply_option<port_base::character_size>(port, static_cast<unsigned>(size < 0 ? 0 : size));
+    apply_choice<port_base::flow_control>(port, conf::config().get_flow_control());
+    apply_choice<port_base::parity>(port, conf::config().get_parity());
+    apply_choice<port_base::stop_bits>(port, conf::config().get_stop_bits());
+    apply_character_size(port, conf::config().get_character_size());
 }
 
 sc::result act_online::react(const ev_do_connect&) {
