@@ -14,9 +14,10 @@ constexpr std::uint32_t signature_size = sizeof(signature) - 1;  // 22, no termi
 // the platform the format was defined on; written and required as they are.
 constexpr std::uint8_t native_sizes[4] = {4, 4, 4, 8};
 constexpr std::uint32_t byte_order_probe = 1;
-// Strings are read in pieces of this many bytes, so a count that promises
-// more than the stream holds costs at most one piece of memory.
-constexpr std::size_t read_piece = 64 * 1024;
+// Strings are read in pieces that start at this many bytes and then double,
+// so memory stays within about twice what the stream really holds, whatever
+// count the file claims.
+constexpr std::size_t first_read_piece = 4096;
 
 const char* message(archive_error::code_t code) {
     switch (code) {
@@ -193,8 +194,8 @@ file_iarchive& file_iarchive::operator&(std::wstring& value) {
     // stream is a truncated file, not a reason to allocate gigabytes.
     std::vector<char> bytes;
     while (bytes.size() < total) {
-        const std::size_t piece =
-            static_cast<std::size_t>(std::min<std::uint64_t>(total - bytes.size(), read_piece));
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(
+            total - bytes.size(), std::max(bytes.size(), first_read_piece)));
         const std::size_t old_size = bytes.size();
         bytes.resize(old_size + piece);
         get(bytes.data() + old_size, piece, archive_error::input_stream_error);

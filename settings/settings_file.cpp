@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <system_error>
+#include <vector>
 
 #include "settings/archive.hpp"
 
@@ -38,14 +39,29 @@ void write_all(int fd, const std::string& bytes) {
     }
 }
 
-/// The file that a write through this path really replaces.
-std::string resolve_link(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-        return path;
+/// The file that a write through this path really reaches: symbolic links
+/// are followed (also to a target that does not exist yet), so a link stays
+/// a link and its target is replaced.
+std::string resolve_links(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return path;
+        }
+        std::vector<char> buffer(static_cast<std::size_t>(st.st_size) + 1);
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0 || static_cast<std::size_t>(n) >= buffer.size()) {
+            throw_errno("readlink");  // failed, or the link changed meanwhile
+        }
+        const std::string link(buffer.data(), static_cast<std::size_t>(n));
+        if (!link.empty() && link.front() == '/') {
+            path = link;
+        } else {
+            path = path.substr(0, path.rfind('/') + 1) + link;
+        }
     }
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : path;  // a dangling link is replaced
+    throw std::system_error(std::make_error_code(std::errc::too_many_symbolic_link_levels),
+                            "readlink");
 }
 
 }  // namespace
@@ -66,7 +82,7 @@ void write_settings_file(const std::string& path, const ConfigFld& record) {
         archive << record;
     }
     const std::string bytes = os.str();
-    const std::string target = resolve_link(path);
+    const std::string target = resolve_links(path);
 
     // The old file is replaced only where it could have been rewritten in
     // place: a file the process may not open for writing stays as it is.
@@ -75,9 +91,10 @@ void write_settings_file(const std::string& path, const ConfigFld& record) {
     const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (probe >= 0) {
         const int rc = ::fstat(probe, &old);
+        const int error = errno;
         ::close(probe);
         if (rc != 0) {
-            throw_errno("fstat");
+            throw std::system_error(error, std::generic_category(), "fstat");
         }
         if (!S_ISREG(old.st_mode)) {
             throw std::system_error(std::make_error_code(std::errc::invalid_argument),

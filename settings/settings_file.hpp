@@ -20,7 +20,8 @@ void read_settings_file(const std::string& path, ConfigFld& record);
 /// file beside it, is flushed to disk, and only then renamed over the old
 /// one, so a failure at any point leaves the old file as it was. A file
 /// that the process may not open for writing, or that is not a regular
-/// file, is left alone. A symbolic link is kept and its target replaced.
+/// file, is left alone. A symbolic link is kept and its target
+/// replaced.
 /// Throws std::system_error or archive_error on failure.
 void write_settings_file(const std::string& path, const ConfigFld& record);
 

@@ -1,55 +1,323 @@
 #include "settings/config_impl.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "print.hpp"
+#include "settings/archive.hpp"
 #include "settings/config.hpp"
 #include "settings/path.hpp"
+#include "settings/settings_file.hpp"
 #include "settings/testing.hpp"
 #include "temp_dir.hpp"
 
 namespace {
 
+namespace fs = std::filesystem;
+using conf::ConfigFld;
+
 class SettingsStore : public ::testing::Test {
 protected:
+    // The override stays set after the test: the process-wide store writes
+    // once more at exit, and must not write beside the test program then.
     void SetUp() override { conf::testing::set_module_directory(dir.path()); }
-    // The override stays set: the process-wide store writes once more at
-    // exit, and must not write beside the test program then.
 
     std::string file() const { return dir.file("configure.dat"); }
+
+    /// The record in the file, read strictly: the file must be complete.
+    ConfigFld file_record() const {
+        std::ifstream is(file(), std::ios::binary);
+        EXPECT_TRUE(is.good()) << file();
+        ConfigFld record{L"not read", 0, 0, 0, 0, 0, 0, 0, 0};
+        conf::file_iarchive archive(is);
+        archive >> record;
+        return record;
+    }
+
+    /// Names in the directory, sorted.
+    std::vector<std::string> listing() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     conf_test::temp_dir dir;
 };
 
-TEST_F(SettingsStore, FirstUseWithoutFileHoldsDefaultsAndWritesNothing) {
+const ConfigFld odd_values{L"\U0001F50C port", 1200, 7, -8, INT_MAX, INT_MIN, -1, 0, 99};
+
+void set_all(conf::config_i& store, const ConfigFld& r) {
+    store.set_port_name(r.port_name);
+    store.set_baud_rate(r.baud_rate);
+    store.set_flow_control(r.flow_control);
+    store.set_character_size(r.character_size);
+    store.set_parity(r.parity);
+    store.set_stop_bits(r.stop_bits);
+    store.set_reserved_1(r.reserved_1);
+    store.set_reserved_2(r.reserved_2);
+    store.set_reserved_3(r.reserved_3);
+}
+
+ConfigFld get_all(conf::config_i& store) {
+    return {store.get_port_name(),      store.get_baud_rate(),  store.get_flow_control(),
+            store.get_character_size(), store.get_parity(),     store.get_stop_bits(),
+            store.get_reserved_1(),     store.get_reserved_2(), store.get_reserved_3()};
+}
+
+TEST_F(SettingsStore, FirstUseWithoutFileHoldsDefaultsAndWritesOnlyAtExit) {
     {
         conf::ConfigImpl store;
-        EXPECT_EQ(store.record(), conf::ConfigFld{});
-        EXPECT_EQ(store.get_port_name(), L"");
-        EXPECT_EQ(store.get_baud_rate(), 57600);
-        EXPECT_EQ(store.get_reserved_2(), 3000);
-        EXPECT_TRUE(conf_test::read_bytes(file()).empty());
+        EXPECT_EQ(get_all(store), (ConfigFld{L"", 57600, 0, 8, 0, 0, 1, 3000, 5}));
+        EXPECT_FALSE(fs::exists(file()));
     }
-    EXPECT_EQ(conf_test::read_bytes(file()).size(), 77u);  // written at destruction
+    EXPECT_EQ(fs::file_size(file()), 77u);
+    EXPECT_EQ(file_record(), ConfigFld{});
 }
 
-TEST_F(SettingsStore, SetWritesTheWholeRecordBeforeReturning) {
+TEST_F(SettingsStore, EverySetWritesTheWholeRecordBeforeReturning) {
     conf::ConfigImpl store;
-    store.set_port_name(L"/dev/ttyUSB0");
+    store.set_flow_control(2);
     store.set_baud_rate(9600);
-    conf::ConfigFld expected;
-    expected.port_name = L"/dev/ttyUSB0";
-    expected.baud_rate = 9600;
-    conf::ConfigImpl reader;
-    EXPECT_EQ(reader.record(), expected);
+    EXPECT_EQ(file_record(), (ConfigFld{L"", 9600, 2, 8, 0, 0, 1, 3000, 5}));
+    store.set_port_name(L"COM3");
+    EXPECT_EQ(fs::file_size(file()), 85u);
+    EXPECT_EQ(file_record().port_name, L"COM3");
 }
 
-TEST_F(SettingsStore, ProcessWideStoreReloadsFromTheTestDirectory) {
+TEST_F(SettingsStore, AnyValueOfEveryFieldSurvivesSaveAndLoad) {
+    {
+        conf::ConfigImpl store;
+        set_all(store, odd_values);
+        EXPECT_EQ(get_all(store), odd_values);
+    }
+    conf::ConfigImpl reloaded;
+    EXPECT_EQ(get_all(reloaded), odd_values);
+}
+
+TEST_F(SettingsStore, DamagedFilesLeaveDefaultsForWhatTheyDoNotSupply) {
+    std::vector<unsigned char> good;
+    {
+        conf::ConfigImpl store;
+        set_all(store, odd_values);
+        good = conf_test::read_bytes(file());
+    }
+    const std::size_t ints = good.size() - 32;  // offset of baud_rate
+    std::vector<unsigned char> bad_signature = good;
+    bad_signature[10] ^= 0x20;
+    std::vector<unsigned char> cut_after_flow_control(good.begin(), good.begin() + ints + 8);
+    std::vector<unsigned char> cut_in_name(good.begin(), good.begin() + 47);
+
+    ConfigFld defaults;
+    ConfigFld first_three = defaults;
+    first_three.port_name = odd_values.port_name;
+    first_three.baud_rate = odd_values.baud_rate;
+    first_three.flow_control = odd_values.flow_control;
+
+    struct case_t {
+        const char* what;
+        std::vector<unsigned char> bytes;
+        ConfigFld expected;
+    } cases[] = {
+        {"wrong signature", bad_signature, defaults},
+        {"empty", {}, defaults},
+        {"cut inside the integers", cut_after_flow_control, first_three},
+        {"cut inside the name", cut_in_name, defaults},
+    };
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        conf_test::write_bytes(file(), c.bytes);
+        conf::ConfigImpl store;
+        EXPECT_EQ(store.record(), c.expected);
+        store.set_parity(1);  // the next set replaces the file with a valid one
+        ConfigFld expected = c.expected;
+        expected.parity = 1;
+        EXPECT_EQ(file_record(), expected);
+    }
+}
+
+TEST_F(SettingsStore, UnwritableLocationKeepsValuesInMemoryAndLeavesTheDiskAlone) {
+    // As root, permission bits don't stop a write: make the path impossible
+    // instead. A directory name that is a regular file, or a settings file
+    // that is a directory.
+    conf_test::write_bytes(dir.file("plain"), {'x'});
+    struct case_t {
+        const char* what;
+        std::string directory;
+    } cases[] = {{"directory is a file", dir.file("plain")},
+                 {"settings file is a directory", dir.file("sub")}};
+    fs::create_directories(dir.file("sub/configure.dat"));
+
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.what);
+        conf::testing::set_module_directory(c.directory);
+        {
+            conf::ConfigImpl store;
+            set_all(store, odd_values);
+            EXPECT_EQ(get_all(store), odd_values);
+        }
+        EXPECT_EQ(conf_test::read_bytes(dir.file("plain")), std::vector<unsigned char>{'x'});
+        EXPECT_TRUE(fs::is_directory(dir.file("sub/configure.dat")));
+        EXPECT_TRUE(fs::is_empty(dir.file("sub/configure.dat")));
+    }
+    EXPECT_EQ(listing(), (std::vector<std::string>{"plain", "sub"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("sub")), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsStore, SaveThatFailsPartWayKeepsThePreviousFile) {
+    conf::ConfigImpl store;
+    store.set_baud_rate(4800);
+    const auto before = conf_test::read_bytes(file());
+
+    // Let files grow to 40 bytes only: the next write stops part-way.
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 40;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    store.set_baud_rate(19200);
+    store.set_port_name(L"ttyACM0");
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(conf_test::read_bytes(file()), before);
+    EXPECT_EQ(listing(), std::vector<std::string>{"configure.dat"});  // no leftovers
+    EXPECT_EQ(store.get_baud_rate(), 19200);
+
+    store.set_parity(2);  // the next good save writes everything held in memory
+    EXPECT_EQ(file_record(), (ConfigFld{L"ttyACM0", 19200, 0, 8, 2, 0, 1, 3000, 5}));
+}
+
+TEST_F(SettingsStore, ReplacingTheFileKeepsItsModeAndASymbolicLink) {
+    fs::create_directory(dir.file("real"));
+    const std::string target = dir.file("real/settings.dat");
+    {
+        conf::ConfigImpl store;  // writes the target through the link at exit
+        fs::create_symlink(target, file());
+    }
+    ASSERT_TRUE(fs::is_regular_file(target));
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+
+    conf::ConfigImpl store;
+    store.set_stop_bits(2);
+    EXPECT_TRUE(fs::is_symlink(file()));
+    EXPECT_EQ(file_record().stop_bits, 2);
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST_F(SettingsStore, PathOfAnyLength) {
+    std::string deep = dir.path();
+    while (deep.size() < 600) {
+        deep += "/a-rather-long-directory-name";
+    }
+    fs::create_directories(deep);
+    conf::testing::set_module_directory(deep + "/./x/..");
+    {
+        conf::ConfigImpl store;
+        store.set_baud_rate(300);
+    }
+    conf::ConfigImpl store;
+    EXPECT_EQ(store.get_baud_rate(), 300);
+    EXPECT_TRUE(fs::exists(deep + "/configure.dat"));
+}
+
+// Gets and sets from several threads while saves happen. Every value a get
+// returns is one that some set stored, every file written on the way is a
+// complete archive of such values, and the last file holds the last record.
+TEST_F(SettingsStore, ConcurrentGetsSetsAndSaves) {
+    const std::vector<std::wstring> names = {L"", L"COM3", L"/dev/ttyUSB0",
+                                             std::wstring(300, L'\U0001F600')};
+    const std::set<int> bauds = {57600, 9600, 115200, 1200};
+    conf::ConfigImpl store;
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    auto check = [&](const ConfigFld& r) {
+        const bool name_ok = std::find(names.begin(), names.end(), r.port_name) != names.end();
+        if (!name_ok || bauds.count(r.baud_rate) == 0 || r.parity != r.stop_bits) {
+            ++failures;
+        }
+    };
+
+    std::vector<std::thread> setters;
+    for (int t = 0; t < 3; ++t) {
+        setters.emplace_back([&, t] {
+            for (int i = 0; i < 40; ++i) {
+                store.set_port_name(names[(t + i) % names.size()]);
+                store.set_baud_rate(*std::next(bauds.begin(), (t * 7 + i) % bauds.size()));
+            }
+        });
+    }
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 2; ++t) {
+        readers.emplace_back([&] {
+            while (!done) {
+                check({store.get_port_name(), store.get_baud_rate(), 0, 0, 0, 0, 0, 0, 0});
+            }
+        });
+    }
+    std::atomic<int> files_read{0};
+    readers.emplace_back([&] {
+        while (!done) {
+            std::ifstream is(file(), std::ios::binary);
+            if (!is) {
+                continue;  // not written yet
+            }
+            ConfigFld r;
+            try {
+                conf::file_iarchive archive(is);
+                archive >> r;
+                check(r);
+                ++files_read;
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+    });
+    for (auto& t : setters) {
+        t.join();
+    }
+    done = true;
+    for (auto& t : readers) {
+        t.join();
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(files_read, 0);
+    EXPECT_EQ(file_record(), store.record());
+    EXPECT_EQ(listing(), std::vector<std::string>{"configure.dat"});
+}
+
+TEST_F(SettingsStore, ProcessWideStore) {
     {
         conf::ConfigImpl writer;
-        writer.set_flow_control(7);
+        writer.set_character_size(7);
     }
     conf::testing::reload();
-    EXPECT_EQ(conf::config().get_flow_control(), 7);
+    conf::config_i& store = conf::config();
+    EXPECT_EQ(&store, &conf::config());
+    EXPECT_EQ(store.get_character_size(), 7);
+
+    // A reload puts back everything that the file does not hold.
+    store.set_port_name(L"COM9");
+    ::unlink(file().c_str());
+    conf::testing::reload();
+    EXPECT_EQ(get_all(conf::config()), ConfigFld{});
+    EXPECT_FALSE(fs::exists(file()));
 }
 
 }  // namespace
