@@ -181,6 +181,22 @@ TEST_F(LinkTest, TheHeldPortRefusesASecondOpenerUntilTheLinkIsReleased) {
     EXPECT_TRUE(eventually([&] { return port_is_free(sim.path()); }));
 }
 
+TEST_F(LinkTest, ReleasingAtAnyMomentLeavesThePortFree) {
+    // Releases land while connecting, reading, decoding or reconnecting;
+    // the sanitizer builds check that no completion touches what is gone.
+    headset_simulator sim;
+    for (int i = 0; i < 20; ++i) {
+        {
+            online_link on(sim);
+            std::this_thread::sleep_for(std::chrono::milliseconds((i * 7) % 31));
+            if (i % 4 == 0)
+                sim.vanish();
+        }
+        sim.appear();
+        ASSERT_TRUE(eventually([&] { return port_is_free(sim.path()); }));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
