@@ -136,6 +136,8 @@ TEST_F(LinkTest, AVanishedDeviceIsReopenedOnceItIsBack) {
     online_link on(sim);
     ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(50, 5000ms));
 
+    // Settings changed while online take effect at the next open.
+    conf::config().set_baud_rate(9600);
     sim.vanish();
     std::this_thread::sleep_for(150ms);  // the link retries meanwhile
     const std::size_t before = on.rec->count<ev_msg_update_raw>();
@@ -143,6 +145,9 @@ TEST_F(LinkTest, AVanishedDeviceIsReopenedOnceItIsBack) {
     // What the old device still held is lost with it; the new one's
     // readings arrive.
     ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(before + 100, 5000ms));
+    headset_simulator::line_settings line;
+    ASSERT_TRUE(sim.read_line_settings(line));
+    EXPECT_EQ(line.baud, 9600u);
 }
 
 TEST_F(LinkTest, AnAbsentPortIsRetriedUntilItAppears) {
