@@ -49,9 +49,27 @@ public:
 
 protected:
     double getTickStep(const QCPRange& range) override {
+        mTickCount = TickCountFor(axis_);
         double step = QCPAxisTicker::getTickStep(range);
         if (categories) {
-            step = std::max(1.0, std::ceil(step - 1e-9));
+            // Whole categories, 1, 2 or 5 times a power of ten, so that every
+            // tenth category falls on a tick whenever the step allows.
+            double unit = 1;
+            while (true) {
+                if (step <= unit + 1e-9) {
+                    step = unit;
+                    break;
+                }
+                if (step <= 2 * unit + 1e-9) {
+                    step = 2 * unit;
+                    break;
+                }
+                if (step <= 5 * unit + 1e-9) {
+                    step = 5 * unit;
+                    break;
+                }
+                unit *= 10;
+            }
         }
         return step;
     }
@@ -60,6 +78,8 @@ protected:
                          int precision) override;
 
 private:
+    int TickCountFor(const CXTPChartAxis* axis) const;
+
     Engine* engine_;
     CXTPChartAxis* axis_;
 };
@@ -109,6 +129,7 @@ public:
     CXTPChartContent* content = nullptr;
     CXTPChartDiagram2D* diagram = nullptr;
     QCPLayer* fastLayer = nullptr;
+    QCPLayoutGrid* side = nullptr;  // the legend's column
     QSharedPointer<Ticker> tickers[4];
     Level pending = kNone;
     bool scheduled = false;
@@ -148,8 +169,21 @@ private:
     void OnUserRange(QCPAxis* qaxis);
 };
 
-QString Ticker::getTickLabel(double tick, const QLocale& locale, QChar formatChar,
-                             int precision) {
+// About one labelled tick per 90 pixels across and per 45 pixels upwards.
+int Ticker::TickCountFor(const CXTPChartAxis* axis) const {
+    QCustomPlot* plot = engine_->plot;
+    if (!plot) {
+        return 5;
+    }
+    const QRect r = plot->axisRect()->rect();
+    int px = axis->IsHorizontal() ? r.width() : r.height();
+    if (px < 50) {  // not laid out yet
+        px = (axis->IsHorizontal() ? plot->viewport().width() : plot->viewport().height()) * 3 / 4;
+    }
+    return std::max(2, px / (axis->IsHorizontal() ? 90 : 45));
+}
+
+QString Ticker::getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) {
     if (!categories) {
         return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
     }
@@ -206,7 +240,8 @@ void PointLabels::draw(QCPPainter* painter) {
         for (auto it = begin; it != end; ++it) {
             const QPointF p = g->coordsToPixels(it->key, it->value);
             painter->drawText(QRectF(p.x() - 40, p.y() - 18, 80, 14),
-                              Qt::AlignHCenter | Qt::AlignBottom, QString::number(it->value, 'g', 6));
+                              Qt::AlignHCenter | Qt::AlignBottom,
+                              QString::number(it->value, 'g', 6));
         }
     }
 }
@@ -230,26 +265,28 @@ Engine::Engine() {
         QObject::connect(q, static_cast<void (QCPAxis::*)(const QCPRange&)>(&QCPAxis::rangeChanged),
                          plot, [this, q](const QCPRange&) { OnUserRange(q); });
     }
-    new Interlace(plot, this);     // owned by the plot
-    new PointLabels(plot, this);   // owned by the plot
+    new Interlace(plot, this);    // owned by the plot
+    new PointLabels(plot, this);  // owned by the plot
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     plot->axisRect()->setRangeDragAxes(QList<QCPAxis*>());
     plot->axisRect()->setRangeZoomAxes(QList<QCPAxis*>());
-    // The legend lives in its own column of the plot layout while visible.
+    // The legend sits at the top of a side column right of the diagram while
+    // visible. While hidden, that column waits invisibly in the diagram's
+    // inset layout, so some layout always owns it and deletes it with the plot.
     plot->axisRect()->insetLayout()->take(plot->legend);
-    plot->legend->setVisible(false);
+    side = new QCPLayoutGrid;
+    plot->legend->setVisible(true);
+    side->addElement(0, 0, plot->legend);
+    side->addElement(1, 0, new QCPLayoutElement(plot));
+    side->setRowStretchFactor(0, 0.001);
+    side->setRowStretchFactor(1, 1);
+    side->setVisible(false);
+    plot->axisRect()->insetLayout()->addElement(side, Qt::AlignRight | Qt::AlignTop);
     plot->setAutoAddPlottableToLegend(false);
 }
 
 Engine::~Engine() {
-    if (plot) {
-        // The legend is only deleted with the layout that holds it.
-        if (!plot->legend->layout()) {
-            delete plot->legend;
-            plot->legend = nullptr;
-        }
-        delete plot.data();
-    }
+    delete plot.data();
 }
 
 void Engine::Schedule(Level level) {
@@ -260,11 +297,13 @@ void Engine::Schedule(Level level) {
         return;
     }
     scheduled = true;
-    QMetaObject::invokeMethod(plot, [this] { Flush(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        plot, [this] { Flush(); }, Qt::QueuedConnection);
 }
 
 CXTPChartDiagram2D* Engine::DiagramOf(const CXTPChartSeries* series) const {
-    if (series->engine_ != this || !dynamic_cast<CXTPChartDiagram2DSeriesStyle*>(series->style_.get())) {
+    if (series->engine_ != this ||
+        !dynamic_cast<CXTPChartDiagram2DSeriesStyle*>(series->style_.get())) {
         return nullptr;
     }
     return diagram;
@@ -302,10 +341,14 @@ CXTPChartAxis* Engine::FromQcp(const QCPAxis* q) const {
     if (!diagram || !plot) {
         return nullptr;
     }
-    if (q == plot->xAxis) return diagram->GetAxisX();
-    if (q == plot->yAxis) return diagram->GetAxisY();
-    if (q == plot->xAxis2) return diagram->GetSecondaryAxisX();
-    if (q == plot->yAxis2) return diagram->GetSecondaryAxisY();
+    if (q == plot->xAxis)
+        return diagram->GetAxisX();
+    if (q == plot->yAxis)
+        return diagram->GetAxisY();
+    if (q == plot->xAxis2)
+        return diagram->GetSecondaryAxisX();
+    if (q == plot->yAxis2)
+        return diagram->GetSecondaryAxisY();
     return nullptr;
 }
 
@@ -415,8 +458,7 @@ void Engine::Trim(CXTPChartSeries* series) {
     const double keepFrom = lo - width - 1;
     auto& pts = series->points_;
     bool dropped = false;
-    while (pts.points_.size() > 1 &&
-           KeyOf(series, *pts.points_.front(), pts.dropped_) < keepFrom) {
+    while (pts.points_.size() > 1 && KeyOf(series, *pts.points_.front(), pts.dropped_) < keepFrom) {
         pts.points_.pop_front();
         ++pts.dropped_;
         dropped = true;
@@ -575,14 +617,16 @@ void Engine::SyncProperties() {
     // Legend: its own column right of the diagram while visible.
     const bool legend = content->legend_.visible_;
     QCPLayoutGrid* layout = plot->plotLayout();
-    if (legend && !plot->legend->layout()) {
-        layout->addElement(0, 1, plot->legend);
+    if (legend && side->layout() != layout) {
+        plot->axisRect()->insetLayout()->take(side);
+        layout->addElement(0, 1, side);
         layout->setColumnStretchFactor(1, 0.001);
-        plot->legend->setVisible(true);
-    } else if (!legend && plot->legend->layout()) {
-        layout->take(plot->legend);
+        side->setVisible(true);
+    } else if (!legend && side->layout() == layout) {
+        layout->take(side);
         layout->simplify();
-        plot->legend->setVisible(false);
+        plot->axisRect()->insetLayout()->addElement(side, Qt::AlignRight | Qt::AlignTop);
+        side->setVisible(false);
     }
 
     // Axes.
@@ -590,8 +634,6 @@ void Engine::SyncProperties() {
     if (diagram) {
         CXTPChartAxis* axes[] = {diagram->GetAxisX(), diagram->GetAxisY(),
                                  diagram->GetSecondaryAxisX(), diagram->GetSecondaryAxisY()};
-        const int width = std::max(100, plot->axisRect()->width());
-        const int height = std::max(60, plot->axisRect()->height());
         for (int k = 0; k < 4; ++k) {
             CXTPChartAxis* a = axes[k];
             QCPAxis* q = ToQcp(a);
@@ -604,8 +646,6 @@ void Engine::SyncProperties() {
             }
             tickers[k]->categories = a->horizontal_ && IsQualitativeAxis(a);
             tickers[k]->minor = a->minorCount_;
-            tickers[k]->setTickCount(a->horizontal_ ? std::max(2, width / 90)
-                                                    : std::max(2, height / 45));
             q->setSubTicks(a->minorCount_ > 0);
             if (a->allowZoom_) {
                 (a->horizontal_ ? zoomH : zoomV).append(q);
@@ -646,8 +686,8 @@ bool Engine::FitRanges() {
         return false;
     }
     bool changed = false;
-    CXTPChartAxis* axes[] = {diagram->GetAxisX(), diagram->GetAxisY(),
-                             diagram->GetSecondaryAxisX(), diagram->GetSecondaryAxisY()};
+    CXTPChartAxis* axes[] = {diagram->GetAxisX(), diagram->GetAxisY(), diagram->GetSecondaryAxisX(),
+                             diagram->GetSecondaryAxisY()};
     for (CXTPChartAxis* a : axes) {
         if (!a->range_.autoRange_) {
             continue;
@@ -697,8 +737,8 @@ void Engine::ApplyViews() {
     if (!diagram) {
         return;
     }
-    CXTPChartAxis* axes[] = {diagram->GetAxisX(), diagram->GetAxisY(),
-                             diagram->GetSecondaryAxisX(), diagram->GetSecondaryAxisY()};
+    CXTPChartAxis* axes[] = {diagram->GetAxisX(), diagram->GetAxisY(), diagram->GetSecondaryAxisX(),
+                             diagram->GetSecondaryAxisY()};
     for (CXTPChartAxis* a : axes) {
         QCPAxis* q = ToQcp(a);
         double lo = std::min(a->range_.viewMin_, a->range_.viewMax_);
@@ -873,7 +913,8 @@ void CXTPChartSeries::SetName(const std::wstring& name) {
 }
 
 void CXTPChartSeries::SetArgumentScaleType(int type) {
-    const int t = type == xtpChartScaleNumerical ? xtpChartScaleNumerical : xtpChartScaleQualitative;
+    const int t =
+        type == xtpChartScaleNumerical ? xtpChartScaleNumerical : xtpChartScaleQualitative;
     if (t == scaleType_) {
         return;
     }
@@ -1075,11 +1116,17 @@ CXTPChartControl::~CXTPChartControl() {
     engine_->content = nullptr;
 }
 
-CXTPChartContent* CXTPChartControl::GetContent() { return content_.get(); }
+CXTPChartContent* CXTPChartControl::GetContent() {
+    return content_.get();
+}
 
-QWidget* CXTPChartControl::GetWidget() const { return engine_->plot; }
+QWidget* CXTPChartControl::GetWidget() const {
+    return engine_->plot;
+}
 
-QCustomPlot* CXTPChartControl::GetPlot() const { return engine_->plot; }
+QCustomPlot* CXTPChartControl::GetPlot() const {
+    return engine_->plot;
+}
 
 void CXTPChartControl::FlushRedraw() {
     if (engine_->scheduled) {
@@ -1087,19 +1134,29 @@ void CXTPChartControl::FlushRedraw() {
     }
 }
 
-bool CXTPChartControl::IsRedrawPending() const { return engine_->scheduled; }
+bool CXTPChartControl::IsRedrawPending() const {
+    return engine_->scheduled;
+}
 
-int CXTPChartControl::GetFullRedrawCount() const { return engine_->fullCount; }
+int CXTPChartControl::GetFullRedrawCount() const {
+    return engine_->fullCount;
+}
 
-int CXTPChartControl::GetLayerRedrawCount() const { return engine_->layerCount; }
+int CXTPChartControl::GetLayerRedrawCount() const {
+    return engine_->layerCount;
+}
 
-void CXTPChartControl::InvalidateAll() { engine_->Schedule(Engine::kFull); }
+void CXTPChartControl::InvalidateAll() {
+    engine_->Schedule(Engine::kFull);
+}
 
 void CXTPChartControl::GetDrawnRange(CXTPChartAxis* axis, double* lower, double* upper) const {
     QCPAxis* q = engine_->ToQcp(axis);
     const QCPRange r = q ? q->range() : QCPRange();
-    if (lower) *lower = r.lower;
-    if (upper) *upper = r.upper;
+    if (lower)
+        *lower = r.lower;
+    if (upper)
+        *upper = r.upper;
 }
 
 std::vector<std::wstring> CXTPChartControl::GetDrawnTickLabels(CXTPChartAxis* axis) const {
