@@ -236,7 +236,7 @@ void PointLabels::draw(QCPPainter* painter) {
         if (end - begin > 200) {
             continue;  // unreadable anyway
         }
-        painter->setPen(g->pen().color());
+        painter->setPen(g->pen().color().darker(200));
         for (auto it = begin; it != end; ++it) {
             const QPointF p = g->coordsToPixels(it->key, it->value);
             painter->drawText(QRectF(p.x() - 40, p.y() - 18, 80, 14),

@@ -633,6 +633,50 @@ TEST(ChartDrawing, WheelZoomsOnlyTheAxesThatAllowItAndStaysWithinTheRange) {
     EXPECT_TRUE(levels.GetPlot()->axisRect()->rangeZoomAxes(Qt::Vertical).isEmpty());
 }
 
+int NonWhitePixels(CXTPChartControl& chart) {
+    RunEvents();
+    const QImage img = chart.GetWidget()->grab().toImage();
+    const QRect pane = chart.GetPlot()->axisRect()->rect().adjusted(2, 2, -2, -2);
+    int count = 0;
+    for (int y = pane.top(); y <= pane.bottom(); ++y) {
+        for (int x = pane.left(); x <= pane.right(); ++x) {
+            count += img.pixelColor(x, y) != QColor(Qt::white);
+        }
+    }
+    return count;
+}
+
+TEST(ChartDrawing, InterlacedBandsAndPointLabelsAreDrawn) {
+    CXTPChartControl chart;
+    CXTPChartSeries* s = AddArea(chart, L"a");
+    auto* style = static_cast<CXTPChartAreaSeriesStyle*>(s->GetStyle());
+    style->GetLabel()->SetVisible(false);
+    style->GetMarker()->SetVisible(false);
+    style->SetTransparency(0);
+    style->SetColor(0xFFFFFFFF);  // white on white: only labels and bands show
+    for (int i = 0; i < 6; ++i) {
+        s->GetPoints()->Add(new CXTPChartSeriesPoint(i, 10 + i));
+    }
+    CXTPChartDiagram2D* d = DiagramOf(chart);
+    d->GetPane()->GetBackgroundFillStyle()->SetFillMode(xtpChartFillSolid);
+    d->GetAxisY()->SetInterlaced(false);
+    chart.GetWidget()->resize(600, 300);
+    chart.GetWidget()->show();
+    chart.GetPlot()->xAxis->grid()->setPen(Qt::NoPen);  // keep only what is under test
+    chart.GetPlot()->yAxis->grid()->setPen(Qt::NoPen);
+    chart.GetPlot()->yAxis->grid()->setZeroLinePen(Qt::NoPen);
+    chart.GetPlot()->xAxis->grid()->setZeroLinePen(Qt::NoPen);
+    const int plain = NonWhitePixels(chart);
+
+    d->GetAxisY()->SetInterlaced(true);
+    const int interlaced = NonWhitePixels(chart);
+    EXPECT_GT(interlaced, plain + 5000);
+
+    d->GetAxisY()->SetInterlaced(false);
+    style->GetLabel()->SetVisible(true);
+    EXPECT_GT(NonWhitePixels(chart), plain + 50);
+}
+
 TEST(ChartDrawing, TheControlSurvivesItsWidgetBeingDeletedByAParent) {
     auto parent = std::make_unique<QWidget>();
     CXTPChartControl chart;
