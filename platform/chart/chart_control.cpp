@@ -14,8 +14,9 @@ namespace xtpchart_detail {
 
 namespace {
 
-// Automatic series colours, by position in the series list.
-const QRgb kPalette[] = {0xFF4572A7, 0xFFAA4643, 0xFF89A54E, 0xFF71588F,
+// Automatic series colours, by position in the series list. Dark first, so
+// that a line drawn over translucent areas stays readable.
+const QRgb kPalette[] = {0xFF1F2F7F, 0xFFAA4643, 0xFF89A54E, 0xFF71588F,
                          0xFF4198AF, 0xFFDB843D, 0xFF93A9CF, 0xFFD19392};
 
 QColor ToQColor(std::uint32_t argb) {

@@ -627,6 +627,25 @@ TEST(ChartDrawing, WheelZoomsOnlyTheAxesThatAllowItAndStaysWithinTheRange) {
     EXPECT_EQ(y->GetViewMaxValue(), y->GetMaxValue());
     EXPECT_EQ(plot->yAxis->range().upper, y->GetMaxValue());
 
+    // Dragging scrolls the zoomed axis, but not past the ends of its range.
+    QWheelEvent zoomIn(at, plot->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, 240), Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(plot, &zoomIn);
+    const double width = y->GetViewMaxValue() - y->GetViewMinValue();
+    auto mouse = [&](QEvent::Type type, QPointF pos, Qt::MouseButtons buttons) {
+        QMouseEvent ev(type, pos, plot->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(plot, &ev);
+    };
+    mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(QEvent::MouseMove, at + QPointF(0, 40), Qt::LeftButton);
+    mouse(QEvent::MouseMove, at + QPointF(0, 80), Qt::LeftButton);
+    EXPECT_GT(y->GetViewMaxValue(), y->GetMinValue() + width);  // moved up the values
+    mouse(QEvent::MouseMove, at + QPointF(0, 4000), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, at + QPointF(0, 4000), Qt::NoButton);
+    EXPECT_FALSE(y->GetViewAutoRange());
+    EXPECT_DOUBLE_EQ(y->GetViewMaxValue(), y->GetMaxValue());
+    EXPECT_NEAR(y->GetViewMaxValue() - y->GetViewMinValue(), width, 1e-6);
+
     CXTPChartControl levels;
     SetupLevelChart(levels);
     levels.FlushRedraw();
