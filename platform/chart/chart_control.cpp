@@ -2,6 +2,7 @@
 
 #include "platform/chart/qcustomplot_include.hpp"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QSharedPointer>
@@ -28,6 +29,18 @@ QColor ToQColor(std::uint32_t argb) {
 class Plot : public QCustomPlot {
 public:
     using QCustomPlot::hasInvalidatedPaintBuffers;
+
+    bool IsEmpty() const { return width() <= 0 || height() <= 0; }
+
+protected:
+    // An empty widget has nothing to draw into; it is redrawn when it grows.
+    void resizeEvent(QResizeEvent* event) override {
+        if (IsEmpty()) {
+            setViewport(rect());
+            return;
+        }
+        QCustomPlot::resizeEvent(event);
+    }
 };
 
 }  // namespace
@@ -249,6 +262,9 @@ void PointLabels::draw(QCPPainter* painter) {
 
 Engine::Engine() {
     plot = new Plot;
+    // The plot queues a first replot of its own; the control's first redraw
+    // (scheduled by the control) replaces it, and also covers an empty size.
+    QCoreApplication::removePostedEvents(plot, QEvent::MetaCall);
     plot->setObjectName(QStringLiteral("XTPChartControl"));
     plot->setNoAntialiasingOnDrag(false);
     // The fast-line series get a buffered layer above the areas and below the
@@ -608,6 +624,7 @@ void Engine::SyncProperties() {
             g->setPen(QPen(line, 1));
             g->setBrush(fill);
             g->setAntialiased(true);
+            g->setAntialiasedFill(false);  // the antialiased line covers the fill's edge
             g->setLineStyle(QCPGraph::lsLine);
             g->setScatterStyle(ar->marker_.visible_
                                    ? QCPScatterStyle(QCPScatterStyle::ssCircle, line, Qt::white, 6)
@@ -774,6 +791,9 @@ void Engine::Flush() {
     }
     ApplyViews();
     applying = false;
+    if (static_cast<Plot*>(plot.data())->IsEmpty()) {
+        return;
+    }
     if (level == kFull || static_cast<Plot*>(plot.data())->hasInvalidatedPaintBuffers()) {
         ++fullCount;
         plot->replot(QCustomPlot::rpRefreshHint);

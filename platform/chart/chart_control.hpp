@@ -22,14 +22,19 @@
 // A turn in which only fast-line series got points (and only hidden axes that
 // show nothing but fast-line series moved) redraws the fast-line layer alone.
 //
-// Stored points. Points that lie more than one view width left of their X
-// axis's view are dropped, unless that axis fits its range to the data or the
-// user may zoom or scroll it. Counts, X positions and labels go on as if every
-// point were still there; GetAt returns null for a dropped point.
+// Stored points. Views only move forward while a series grows, so a point
+// that lies more than one view width left of its X axis's view can never be
+// seen again: it is dropped when the next point arrives, unless that axis
+// fits its range to the data or the user may zoom or scroll it. A series whose
+// view shows its last w points thus holds about 2w of them, however long it
+// runs. Counts, X positions and labels go on as if every point were still
+// there; GetAt returns null for a dropped point.
 //
-// Threads: everything here belongs to the user-interface thread.
+// Threads: everything here belongs to the user-interface thread, and a
+// QApplication must exist before a control is made.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>

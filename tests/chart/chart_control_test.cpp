@@ -696,6 +696,21 @@ TEST(ChartDrawing, InterlacedBandsAndPointLabelsAreDrawn) {
     EXPECT_GT(NonWhitePixels(chart), plain + 50);
 }
 
+TEST(ChartDrawing, TinyAndEmptySizesDrawWithoutHarm) {
+    CXTPChartControl chart;
+    SetupWaveChart(chart);
+    FillWaveChart(chart);
+    chart.GetWidget()->show();
+    for (QSize size : {QSize(0, 0), QSize(1, 1), QSize(10, 3), QSize(30, 200), QSize(784, 10)}) {
+        chart.GetWidget()->resize(size);
+        AppendLikeView(chart, 0, 1, kRawLimit, true, L"");
+        AppendLikeView(chart, 1, 1, kBandLimit, false, L"t");
+        RunEvents();
+        (void)chart.GetWidget()->grab();
+    }
+    EXPECT_FALSE(chart.IsRedrawPending());
+}
+
 TEST(ChartDrawing, TheControlSurvivesItsWidgetBeingDeletedByAParent) {
     auto parent = std::make_unique<QWidget>();
     CXTPChartControl chart;
