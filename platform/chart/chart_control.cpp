@@ -295,6 +295,9 @@ Engine::Engine() {
     QCoreApplication::removePostedEvents(plot, QEvent::MetaCall);
     plot->setObjectName(QStringLiteral("XTPChartControl"));
     plot->setNoAntialiasingOnDrag(false);
+    // A redraw fills the plot's buffers; the widget paints them in its next
+    // paint event, together with anything else that changed meanwhile.
+    plot->setPlottingHint(QCP::phImmediateRefresh, false);
     // The fast-line series get a buffered layer above the areas and below the
     // axes and legend, so appending to them redraws that layer alone.
     plot->addLayer(QStringLiteral("fastline"), plot->layer(QStringLiteral("main")),
