@@ -237,6 +237,11 @@ TEST(WinDialog, BoundControlsActLikeDesktopControls) {
         EXPECT_EQ(d.m_list.GetWidget()->geometry().topLeft(), Mapped(*t, 15, 60, 63, 13).topLeft());
         EXPECT_EQ(d.m_list.GetWidget()->width(), Mapped(*t, 15, 60, 63, 13).width());
         EXPECT_EQ(d.m_radioA.GetWidget()->geometry(), Mapped(*t, 17, 20, 62, 10));
+        d.m_list.AddString(L"COM3");
+        d.m_list.SetCurSel(0);
+        d.m_radioA.SetCheck(BST_CHECKED);
+        EXPECT_TRUE(d.GetWidget()->grab().save(
+            QStringLiteral(WIN_TEST_OUTPUT_DIR "/win_controls_dialog.png")));
     };
     EXPECT_EQ(dlg.DoModal(), IDOK);  // ended inside OnInitDialog
     EXPECT_TRUE(checked);
