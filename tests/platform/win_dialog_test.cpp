@@ -21,6 +21,7 @@
 #include "platform/win/button.hpp"
 #include "platform/win/combo_box.hpp"
 #include "platform/win/message_box.hpp"
+#include "platform/win/property_page.hpp"
 #include "platform/win/qt_bridge.hpp"
 #include "platform/win/resources.hpp"
 #include "platform/win/timer.hpp"
@@ -358,4 +359,60 @@ TEST(WinResources, AppIconHasFourSizesInFullColour) {
     EXPECT_EQ(AfxAccelToKeySequence({FVIRTKEY | FALT, VK_BACK, 0}),
               QKeySequence(Qt::ALT | Qt::Key_Backspace));
     EXPECT_EQ(AfxAccelToKeySequence({FVIRTKEY, VK_F6, 0}), QKeySequence(Qt::Key_F6));
+}
+
+namespace {
+
+/// A page on IDD_CONTROLS that binds its list and counts its steps.
+class CDemoPage : public CPropertyPage {
+public:
+    CDemoPage() : CPropertyPage(IDD_CONTROLS) {}
+    CComboBox m_list;
+    int oks = 0;
+    void OnOK() override { ++oks; }
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        CPropertyPage::DoDataExchange(pDX);
+        DDX_Control(pDX, IDC_LIST, m_list);
+    }
+};
+
+/// A dialog without a resource template that puts a page into itself.
+class CHostDlg : public CDialog {
+public:
+    CDemoPage page;
+    bool checked = false;
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        checked = true;
+        EXPECT_EQ(page.GetCaption(), CString(L"Communication"));
+        EXPECT_TRUE(page.CreatePage(this));
+        EXPECT_EQ(page.GetWidget()->parentWidget(), GetWidget());
+        EXPECT_FALSE(page.GetWidget()->isWindow());
+        EXPECT_NE(page.m_list.GetSafeHwnd(), nullptr);  // bound by its OnInitDialog
+        EXPECT_TRUE(page.OnKillActive());
+        EXPECT_TRUE(page.OnApply());
+        EXPECT_EQ(page.oks, 1);
+        EXPECT_EQ(GetWidget()->windowTitle(), QStringLiteral("Sheet"));
+        EndDialog(IDOK);
+        return TRUE;
+    }
+};
+
+}  // namespace
+
+TEST(WinDialog, APageIsBuiltAsAChildOfADialogWithoutResourceTemplate) {
+    CDemoApp app;
+    CHostDlg host;
+    DialogTemplate sheet;
+    sheet.caption = L"Sheet";
+    sheet.cx = 300;
+    sheet.cy = 200;
+    host.InitModalIndirect(sheet);
+    EXPECT_EQ(host.DoModal(), IDOK);
+    EXPECT_TRUE(host.checked);
+    EXPECT_EQ(host.page.GetSafeHwnd(), nullptr);  // went with its sheet
 }
