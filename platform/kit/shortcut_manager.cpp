@@ -60,8 +60,6 @@ QStringList CXTPShortcutManager::Save() const {
 }
 
 void CXTPShortcutManager::Load(const QStringList& saved) {
-    if (saved.isEmpty())
-        return;
     std::vector<Entry> entries;
     for (const QString& item : saved) {
         const qsizetype eq = item.indexOf(u'=');

@@ -28,6 +28,8 @@ public:
     // Replaces every shortcut with `table` (in table order); this also becomes
     // the state that ResetShortcuts returns to.
     void SetAccelerators(std::vector<Entry> table);
+    // The same from accelerator resource `nIDResource`; false when there is none.
+    bool SetAccelerators(unsigned int nIDResource);
     const std::vector<Entry>& GetAccelerators() const { return m_entries; }
 
     // The chords of `command`, in table order.
@@ -43,8 +45,7 @@ public:
 
     // Saved form: one "command=chord" text per shortcut, chords in portable text.
     QStringList Save() const;
-    // Takes a saved form; entries that do not parse are skipped. An empty list
-    // leaves the shortcuts as they are.
+    // Replaces the shortcuts with a saved form; entries that do not parse are skipped.
     void Load(const QStringList& saved);
 
     static QString FormatKeys(QKeyCombination keys);
