@@ -111,8 +111,9 @@ BOOL CXTPCustomizeCommandsPage::InsertAllCommandsCategory(UINT nIDCategory, int 
         for (const kit::CommandInfo& cmd : c.commands) {
             if (cmd.id == 0)
                 continue;
-            const bool seen = std::any_of(all.commands.begin(), all.commands.end(),
-                                          [&](const kit::CommandInfo& x) { return x.id == cmd.id; });
+            const bool seen =
+                std::any_of(all.commands.begin(), all.commands.end(),
+                            [&](const kit::CommandInfo& x) { return x.id == cmd.id; });
             if (!seen)
                 all.commands.push_back(cmd);
         }
@@ -192,8 +193,8 @@ BOOL CXTPCustomizeOptionsPage::OnInitDialog() {
     if (!bars)
         return TRUE;
     CXTPCommandBarsOptions* options = bars->GetCommandBarsOptions();
-    Install(*this, new kit::OptionsPageView(options->bAlwaysShowFullMenus,
-                                            options->bShowFullAfterDelay));
+    Install(*this,
+            new kit::OptionsPageView(options->bAlwaysShowFullMenus, options->bShowFullAfterDelay));
     return TRUE;
 }
 

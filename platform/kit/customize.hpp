@@ -38,8 +38,7 @@ public:
     // Every command of the categories so far, once each, by name.
     BOOL InsertAllCommandsCategory(UINT nIDCategory = XTP_IDS_ALLCOMMANDS, int nIndex = -1);
     // The popups of menu `nIDMenu` themselves.
-    BOOL InsertBuiltInMenus(UINT nIDMenu, UINT nIDCategory = XTP_IDS_BUILTINMENUS,
-                            int nIndex = -1);
+    BOOL InsertBuiltInMenus(UINT nIDMenu, UINT nIDCategory = XTP_IDS_BUILTINMENUS, int nIndex = -1);
     // The empty menu a user can add to a bar.
     BOOL InsertNewMenuCategory(UINT nIDCategory = XTP_IDS_NEWMENU, int nIndex = -1);
 

@@ -88,8 +88,7 @@ KeyboardPageView::KeyboardPageView(CXTPShortcutManager& shortcuts,
     buttons->addStretch();
     grid->addLayout(buttons, 1, 2, 5, 1);
 
-    connect(m_category, &QComboBox::currentIndexChanged, this,
-            [this](int i) { ShowCategory(i); });
+    connect(m_category, &QComboBox::currentIndexChanged, this, [this](int i) { ShowCategory(i); });
     connect(m_commands, &QListWidget::currentRowChanged, this, [this] { ShowKeys(); });
     connect(m_keys, &QListWidget::currentRowChanged, this,
             [this](int row) { m_remove->setEnabled(row >= 0); });
@@ -129,7 +128,8 @@ void KeyboardPageView::ShowKeys() {
     m_keys->clear();
     const unsigned int id = SelectedCommand();
     for (QKeyCombination k : m_shortcuts.GetShortcuts(id)) {
-        auto* item = new QListWidgetItem(QKeySequence(k).toString(QKeySequence::NativeText), m_keys);
+        auto* item =
+            new QListWidgetItem(QKeySequence(k).toString(QKeySequence::NativeText), m_keys);
         item->setData(Qt::UserRole, CXTPShortcutManager::FormatKeys(k));
     }
     m_remove->setEnabled(m_keys->currentRow() >= 0);
@@ -190,9 +190,9 @@ ToolbarsPageView::ToolbarsPageView(std::vector<Bar> bars, QWidget* parent)
     list->setObjectName(QStringLiteral("toolbars"));
     for (const Bar& b : m_bars) {
         auto* item = new QListWidgetItem(b.title, list);
-        item->setFlags(b.closeable ? (Qt::ItemIsEnabled | Qt::ItemIsUserCheckable |
-                                      Qt::ItemIsSelectable)
-                                   : Qt::ItemIsSelectable);
+        item->setFlags(b.closeable
+                           ? (Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable)
+                           : Qt::ItemIsSelectable);
         item->setCheckState(b.visible ? Qt::Checked : Qt::Unchecked);
     }
     connect(list, &QListWidget::itemChanged, this, [this, list](QListWidgetItem* item) {
@@ -203,8 +203,7 @@ ToolbarsPageView::ToolbarsPageView(std::vector<Bar> bars, QWidget* parent)
     box->addWidget(list);
 }
 
-OptionsPageView::OptionsPageView(int& alwaysShowFullMenus, int& showFullAfterDelay,
-                                 QWidget* parent)
+OptionsPageView::OptionsPageView(int& alwaysShowFullMenus, int& showFullAfterDelay, QWidget* parent)
     : QWidget(parent) {
     auto* box = new QVBoxLayout(this);
     auto* group = new QGroupBox(tr("Personalized Menus and Toolbars"), this);

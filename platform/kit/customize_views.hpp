@@ -95,8 +95,7 @@ private:
 class OptionsPageView : public QWidget {
     Q_OBJECT
 public:
-    OptionsPageView(int& alwaysShowFullMenus, int& showFullAfterDelay,
-                    QWidget* parent = nullptr);
+    OptionsPageView(int& alwaysShowFullMenus, int& showFullAfterDelay, QWidget* parent = nullptr);
 
 private:
     QCheckBox* m_full = nullptr;
