@@ -175,12 +175,24 @@ BOOL CXTPCustomizeKeyboardPage::AddCategories(UINT nIDMenu) {
     return TRUE;
 }
 
+CXTPCustomizeKeyboardPage::~CXTPCustomizeKeyboardPage() {
+    if (m_listener)
+        m_pCustomize->GetCommandBars()->GetShortcutManager()->RemoveListener(m_listener);
+}
+
 BOOL CXTPCustomizeKeyboardPage::OnInitDialog() {
     CXTPPropertyPage::OnInitDialog();
     CXTPCommandBars* bars = m_pCustomize->GetCommandBars();
     if (!bars)
         return TRUE;
-    Install(*this, new kit::KeyboardPageView(*bars->GetShortcutManager(), m_categories));
+    m_view = new kit::KeyboardPageView(*bars->GetShortcutManager(), m_categories);
+    Install(*this, m_view);
+    if (!m_listener) {
+        m_listener = bars->GetShortcutManager()->AddListener([this] {
+            if (m_view)
+                m_view->Refresh();
+        });
+    }
     return TRUE;
 }
 

@@ -97,13 +97,11 @@ KeyboardPageView::KeyboardPageView(CXTPShortcutManager& shortcuts,
     });
     connect(m_assign, &QPushButton::clicked, this, [this] { Assign(); });
     connect(m_remove, &QPushButton::clicked, this, [this] { Remove(); });
-    connect(reset, &QPushButton::clicked, this, [this] { m_shortcuts.ResetShortcuts(); });
-    m_listener = m_shortcuts.AddListener([this] { ShowKeys(); });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        m_shortcuts.ResetShortcuts();
+        ShowKeys();
+    });
     ShowCategory(m_category->currentIndex());
-}
-
-KeyboardPageView::~KeyboardPageView() {
-    m_shortcuts.RemoveListener(m_listener);
 }
 
 unsigned int KeyboardPageView::SelectedCommand() const {
@@ -143,6 +141,7 @@ void KeyboardPageView::Assign() {
         return;
     m_shortcuts.AddShortcut(id, seq[0]);
     m_newKey->clear();
+    ShowKeys();
 }
 
 void KeyboardPageView::Remove() {
@@ -151,6 +150,7 @@ void KeyboardPageView::Remove() {
         return;
     m_shortcuts.RemoveShortcut(SelectedCommand(),
                                CXTPShortcutManager::ParseKeys(item->data(Qt::UserRole).toString()));
+    ShowKeys();
 }
 
 CommandsPageView::CommandsPageView(QWidget* parent) : QWidget(parent) {
