@@ -294,6 +294,7 @@ TEST_F(KitFrame, ReassignedShortcutIsSavedAndInForceInANewFrame) {
             page->findChild<QPushButton*>("assign")->click();
             auto* keys = page->findChild<QListWidget*>("currentKeys");
             ASSERT_EQ(keys->count(), 1);
+            w->grab().toImage().save(QStringLiteral(QV_KIT_SHOT_DIR "/kit_customize_keyboard.png"));
             // Full menus switched on from the options page.
             tabs->setCurrentIndex(3);
             auto* full = options.GetWidget()->findChild<QAbstractButton*>("alwaysShowFullMenus");
