@@ -1,0 +1,114 @@
+// eeg::act_online: the state in which the headset link holds the serial
+// port. It opens and sets the configured port, keeps one read and one
+// watchdog wait outstanding, decodes what arrives and reopens the port at
+// once after a failed open, a failed read or 3 seconds of silence, without
+// limit. It emits nothing of its own; only the decoder's readings go out.
+//
+//   entry ──► post ev_do_connect
+//
+//   ev_do_connect: read name and settings anew, open the port exclusively
+//     ├─ open fails ──────────────────────────► post ev_do_connect
+//     └─ opened: baud, flow control, parity, stop bits, character size
+//        (a setting the port refuses is skipped) ──► post ev_do_read
+//
+//   ev_do_read: new read cycle: arm watchdog (3 s), start one read (2048 B)
+//     ├─ read completes first: end cycle, cancel watchdog
+//     │    ├─ bytes (or none): append, decode_frames ──► post ev_do_read
+//     │    └─ error (also an abort we did not ask for):
+//     │         close port ───────────────────────► post ev_do_connect
+//     └─ watchdog expires first: end cycle, cancel read,
+//          close port ────────────────────────────► post ev_do_connect
+//
+//   exit: end cycle, cancel the read, close the port; then the watchdog
+//         (its wait cancelled), the accumulator and the port are destroyed.
+//
+// Threads and guards:
+// - Entry, the two reactions and an exit caused by an event run inside the
+//   machine's strand. The exit at the link's destruction runs on the thread
+//   that releases the last owner.
+// - The read and watchdog completions are handed to the machine's strand
+//   too, so they never run at the same time as a reaction, as each other or
+//   as an exit on the strand. Each completion first locks a weak pointer to
+//   the machine and does nothing if the machine is gone or going: while it
+//   runs, it owns the machine, so the destructor cannot run beside it.
+// - Each read cycle has a token shared by its two completions. The first
+//   completion handled marks it ended; the exit marks the current one ended
+//   too. A completion whose token is ended touches nothing: neither the
+//   state, nor the port, nor the machine. So completions of a left state, or
+//   of a cycle that has already ended, do nothing, also when the watchdog
+//   expires just as the read succeeds.
+// - The port, the buffers and the watchdog are used only under these rules.
+//   The decoder runs inside the read completion and emits on that thread.
+#pragma once
+
+#include <array>
+#include <boost/asio/deadline_timer.hpp>
+#include <boost/asio/io_service.hpp>
+#include <boost/asio/serial_port.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/date_time/posix_time/posix_time_duration.hpp>
+#include <boost/mpl/list.hpp>
+#include <boost/statechart/custom_reaction.hpp>
+#include <boost/statechart/state.hpp>
+#include <boost/statechart/transition.hpp>
+#include <boost/system/error_code.hpp>
+#include <boost/weak_ptr.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/events.hpp"
+#include "headset/system.hpp"
+
+namespace eeg {
+
+/// The most one read asks for.
+constexpr std::size_t read_buffer_size = 2048;
+
+/// How long a read may take before the port is closed and opened again.
+inline boost::posix_time::time_duration watchdog_period() {
+    return boost::posix_time::seconds(3);
+}
+
+struct act_online : sc::state<act_online, act_running> {
+    /// Open and set the port (posted on entry and after every failure).
+    struct ev_do_connect : EV_CMD_BASE, sc::event<ev_do_connect> {};
+    /// Start one read cycle (posted once the port is set and after each read).
+    struct ev_do_read : EV_CMD_BASE, sc::event<ev_do_read> {};
+
+    using reactions =
+        boost::mpl::list<sc::transition<ev_cmd_disconnect, act_offline>,
+                         sc::custom_reaction<ev_do_connect>, sc::custom_reaction<ev_do_read>>;
+
+    explicit act_online(my_context ctx);
+    ~act_online();
+
+    sc::result react(const ev_do_connect&);
+    sc::result react(const ev_do_read&);
+
+    /// Completion of the watchdog's wait (inside the strand, cycle current).
+    void on_watchdog(const boost::system::error_code& error);
+    /// Completion of one read (inside the strand, cycle current).
+    void on_read(const boost::system::error_code& error, std::size_t n);
+
+    boost::asio::serial_port port;
+    std::array<std::uint8_t, read_buffer_size> read_buffer;
+    std::vector<std::uint8_t> accumulator;
+    boost::asio::deadline_timer watchdog;
+
+private:
+    struct cycle {
+        bool ended = false;
+    };
+
+    void post_step(vrk::event_ptr step);
+    void close_quietly();
+    void apply_line_settings();
+
+    boost::weak_ptr<vrk::system_i> machine_;
+    boost::asio::io_service::strand strand_;
+    std::shared_ptr<cycle> cycle_;
+};
+
+}  // namespace eeg

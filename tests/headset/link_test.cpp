@@ -1,0 +1,190 @@
+#include "headset/online.hpp"
+
+#include <gtest/gtest.h>
+
+#include "headset/serial_line.hpp"
+#include "tests/headset/link_support.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using eeg_test::contiguous_raw;
+using eeg_test::eventually;
+using eeg_test::online_link;
+using eeg_test::sim_mode;
+using qv_test::headset_simulator;
+
+class LinkTest : public ::testing::Test {
+protected:
+    void SetUp() override { eeg_test::reset_settings(); }
+};
+
+bool port_is_free(const std::string& path) {
+    boost::asio::io_service ios;
+    boost::asio::serial_port probe(ios);
+    boost::system::error_code ec;
+    eeg::open_port(probe, path, ec);
+    boost::system::error_code ignored;
+    eeg::close_port(probe, ignored);
+    return !ec;
+}
+
+TEST_F(LinkTest, ReadingsArriveInOrderWithTheirValues) {
+    headset_simulator sim;
+    online_link on(sim);
+    ASSERT_TRUE(on.rec->wait_count<ev_msg_update_eeg_power>(1, 5000ms));
+
+    // Garbage in between costs nothing but time.
+    sim.set_mode(sim_mode::garbage);
+    std::this_thread::sleep_for(200ms);
+    sim.set_mode(sim_mode::streaming);
+    // Meditation is the last row of a report.
+    ASSERT_TRUE(on.rec->wait_count<ev_msg_update_meditation>(2, 5000ms));
+
+    const auto raw = on.raw_values();
+    EXPECT_GT(raw.size(), 600u);
+    EXPECT_TRUE(contiguous_raw(raw));
+
+    // Each report comes as noise, band powers, attention, meditation, with
+    // the values of consecutive reports.
+    const auto entries = on.rec->entries();
+    std::vector<std::uint64_t> reports;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].event->dynamic_type() != ev_msg_update_eeg_power::static_type())
+            continue;
+        ASSERT_GE(i, 1u);
+        ASSERT_LT(i + 2, entries.size());
+        const auto& power = static_cast<const ev_msg_update_eeg_power&>(*entries[i].event);
+        std::uint64_t j = 0;
+        while (j <= sim.reports_sent() && headset_simulator::report(j).bands[0] != power.delta)
+            ++j;
+        ASSERT_LE(j, sim.reports_sent());
+        const auto want = headset_simulator::report(j);
+        const std::int32_t bands[8] = {power.delta,      power.theta,    power.low_alpha,
+                                       power.high_alpha, power.low_beta, power.high_beta,
+                                       power.low_gamma,  power.mid_gamma};
+        for (int b = 0; b < 8; ++b)
+            EXPECT_EQ(bands[b], want.bands[b]);
+        ASSERT_EQ(entries[i - 1].event->dynamic_type(), ev_msg_update_noise::static_type());
+        EXPECT_EQ(static_cast<const ev_msg_update_noise&>(*entries[i - 1].event).value, want.noise);
+        ASSERT_EQ(entries[i + 1].event->dynamic_type(), ev_msg_update_attention::static_type());
+        EXPECT_EQ(static_cast<const ev_msg_update_attention&>(*entries[i + 1].event).value,
+                  want.attention);
+        ASSERT_EQ(entries[i + 2].event->dynamic_type(), ev_msg_update_meditation::static_type());
+        EXPECT_EQ(static_cast<const ev_msg_update_meditation&>(*entries[i + 2].event).value,
+                  want.meditation);
+        reports.push_back(j);
+    }
+    ASSERT_GE(reports.size(), 2u);
+    for (std::size_t r = 1; r < reports.size(); ++r)
+        EXPECT_EQ(reports[r], reports[r - 1] + 1);
+
+    // The default settings reached the device.
+    headset_simulator::line_settings line;
+    ASSERT_TRUE(sim.read_line_settings(line));
+    EXPECT_EQ(line.baud, 57600u);
+    EXPECT_FALSE(line.rtscts);
+    EXPECT_FALSE(line.xon_xoff);
+    EXPECT_FALSE(line.parity);
+    EXPECT_FALSE(line.two_stop_bits);
+    EXPECT_EQ(line.character_size, 8);
+}
+
+struct line_case {
+    int baud, flow, parity, stop, size;
+    // What the device then holds.
+    unsigned want_baud;
+    bool want_rtscts, want_xon, want_two_stop;
+};
+
+// A pseudo-terminal takes the speed, the flow control and the stop bits but
+// always keeps 8 data bits without parity (its driver decides so, as a real
+// device may), so parity and character size are not checked here; refusing
+// them must still not stop the options after them nor the reading.
+TEST_F(LinkTest, LineSettingsReachTheDeviceAndRefusedOnesAreSkipped) {
+    const line_case cases[] = {
+        // Rates without a termios constant pass through unchanged.
+        {7200, 2, 1, 2, 7, 7200, true, false, true},
+        {128000, 1, 2, 0, 5, 128000, false, true, false},
+        // Refused: a baud rate of 0, flow control 7, parity 5 and 9 data
+        // bits; the stop bits between them are still applied.
+        {0, 7, 5, 2, 9, 57600, false, false, true},
+        // Refused: 1.5 stop bits (Linux has none).
+        {9600, 2, 0, 1, 8, 9600, true, false, false},
+    };
+    for (const line_case& c : cases) {
+        SCOPED_TRACE(c.baud);
+        headset_simulator sim;
+        conf::config().set_baud_rate(c.baud);
+        conf::config().set_flow_control(c.flow);
+        conf::config().set_parity(c.parity);
+        conf::config().set_stop_bits(c.stop);
+        conf::config().set_character_size(c.size);
+        online_link on(sim);
+        ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(20, 5000ms));
+        headset_simulator::line_settings line;
+        ASSERT_TRUE(sim.read_line_settings(line));
+        EXPECT_EQ(line.baud, c.want_baud);
+        EXPECT_EQ(line.rtscts, c.want_rtscts);
+        EXPECT_EQ(line.xon_xoff, c.want_xon);
+        EXPECT_EQ(line.two_stop_bits, c.want_two_stop);
+    }
+}
+
+TEST_F(LinkTest, AVanishedDeviceIsReopenedOnceItIsBack) {
+    headset_simulator sim;
+    online_link on(sim);
+    ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(50, 5000ms));
+
+    sim.vanish();
+    std::this_thread::sleep_for(150ms);  // the link retries meanwhile
+    const std::size_t before = on.rec->count<ev_msg_update_raw>();
+    sim.appear();
+    // What the old device still held is lost with it; the new one's
+    // readings arrive.
+    ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(before + 100, 5000ms));
+}
+
+TEST_F(LinkTest, AnAbsentPortIsRetriedUntilItAppears) {
+    headset_simulator sim(sim_mode::streaming, /*present=*/false);
+    online_link on(sim);
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(on.rec->count<ev_msg_update_raw>(), 0u);
+    sim.appear();
+    ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(50, 5000ms));
+    EXPECT_EQ(sim.opens(), 1u);
+}
+
+TEST_F(LinkTest, ReleasingTheLinkInTheReconnectLoopStopsIt) {
+    headset_simulator sim(sim_mode::streaming, /*present=*/false);
+    boost::weak_ptr<eeg::system> weak;
+    {
+        online_link on(sim);
+        weak = on.link;
+        std::this_thread::sleep_for(100ms);
+    }
+    // The attempt that was running when the owner let go may still finish.
+    ASSERT_TRUE(eventually([&] { return weak.expired(); }));
+    sim.appear();
+    std::this_thread::sleep_for(150ms);
+    EXPECT_EQ(sim.opens(), 0u);
+}
+
+TEST_F(LinkTest, TheHeldPortRefusesASecondOpenerUntilTheLinkIsReleased) {
+    headset_simulator sim;
+    auto on = std::make_unique<online_link>(sim);
+    ASSERT_TRUE(on->rec->wait_count<ev_msg_update_raw>(20, 5000ms));
+    EXPECT_FALSE(port_is_free(sim.path()));
+
+    // Released with a read and a watchdog wait outstanding.
+    on.reset();
+    EXPECT_TRUE(eventually([&] { return port_is_free(sim.path()); }));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new eeg_test::settings_environment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,52 @@
+#include "headset/online.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tests/headset/link_support.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using eeg_test::contiguous_raw;
+using eeg_test::online_link;
+using eeg_test::sim_mode;
+using qv_test::headset_simulator;
+
+TEST(WatchdogTest, ASilentPortIsReopenedAboutEveryThreeSecondsUntilItSpeaks) {
+    eeg_test::reset_settings();
+    headset_simulator sim;
+    online_link on(sim);
+    ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(50, 5000ms));
+    ASSERT_EQ(sim.opens(), 1u);
+
+    sim.set_mode(sim_mode::silent);
+    const auto silent_from = std::chrono::steady_clock::now();
+    ASSERT_TRUE(sim.wait_for_opens(2, 6000ms));
+    const auto first_reopen = std::chrono::steady_clock::now();
+    ASSERT_TRUE(sim.wait_for_opens(3, 6000ms));
+    const auto second_reopen = std::chrono::steady_clock::now();
+
+    // Reads kept completing while data flowed, so the first reopen comes
+    // 3 s after the last data; the next one 3 s after that.
+    const auto first = first_reopen - silent_from;
+    const auto interval = second_reopen - first_reopen;
+    EXPECT_GE(first, 2900ms);
+    EXPECT_LE(first, 4000ms);
+    EXPECT_GE(interval, 2900ms);
+    EXPECT_LE(interval, 3600ms);
+    EXPECT_EQ(sim.closes(), 2u);
+
+    const std::size_t before = on.rec->count<ev_msg_update_raw>();
+    sim.set_mode(sim_mode::streaming);
+    ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(before + 100, 5000ms));
+    EXPECT_TRUE(contiguous_raw(on.raw_values()));
+    EXPECT_EQ(sim.opens(), 3u);  // no reopen while it speaks
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new eeg_test::settings_environment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,318 @@
+#include "headset_simulator.hpp"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <stdlib.h>
+#include <sys/inotify.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <stdexcept>
+
+namespace qv_test {
+
+namespace detail {
+// In pty_termios.cpp (the kernel's termios2 clashes with <termios.h>).
+bool read_slave_line_settings(int master, headset_simulator::line_settings& out);
+}  // namespace detail
+
+namespace {
+
+constexpr std::chrono::nanoseconds frame_interval(1'000'000'000 / 512);
+constexpr std::uint64_t raw_per_report = 512;
+constexpr int max_burst = 64;  // frames written at once before the schedule resets
+
+void put_be24(std::vector<std::uint8_t>& out, std::int32_t v) {
+    out.push_back(static_cast<std::uint8_t>((v >> 16) & 0xFF));
+    out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+}
+
+}  // namespace
+
+std::int16_t headset_simulator::raw_value(std::uint64_t k) {
+    // Walks the whole signed range, negative values included.
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>((k * 977u + 12345u) & 0xFFFFu));
+}
+
+headset_simulator::report_values headset_simulator::report(std::uint64_t j) {
+    report_values r{};
+    r.noise = static_cast<std::int32_t>((j * 29) % 201);
+    r.attention = static_cast<std::int32_t>((j * 7 + 3) % 101);
+    r.meditation = static_cast<std::int32_t>((j * 11 + 5) % 101);
+    for (int b = 0; b < 8; ++b) {
+        r.bands[b] = static_cast<std::int32_t>(
+            (j * 104729u + static_cast<unsigned>(b) * 2099863u + 1u) % 16777216u);
+    }
+    return r;
+}
+
+std::vector<std::uint8_t> headset_simulator::frame(const std::vector<std::uint8_t>& payload) {
+    std::vector<std::uint8_t> f{0xAA, 0xAA, static_cast<std::uint8_t>(payload.size())};
+    unsigned sum = 0;
+    for (std::uint8_t b : payload) {
+        f.push_back(b);
+        sum += b;
+    }
+    f.push_back(static_cast<std::uint8_t>(~sum));
+    return f;
+}
+
+std::vector<std::uint8_t> headset_simulator::raw_frame(std::int16_t value) {
+    const auto u = static_cast<std::uint16_t>(value);
+    return frame({0x80, 0x02, static_cast<std::uint8_t>(u >> 8), static_cast<std::uint8_t>(u)});
+}
+
+std::vector<std::uint8_t> headset_simulator::report_frame(const report_values& values) {
+    std::vector<std::uint8_t> p{0x02, static_cast<std::uint8_t>(values.noise), 0x83, 24};
+    for (std::int32_t band : values.bands) {
+        put_be24(p, band);
+    }
+    p.push_back(0x04);
+    p.push_back(static_cast<std::uint8_t>(values.attention));
+    p.push_back(0x05);
+    p.push_back(static_cast<std::uint8_t>(values.meditation));
+    return frame(p);
+}
+
+headset_simulator::headset_simulator(mode initial, bool present) : mode_(initial) {
+    char tmpl[] = "/tmp/qv-headset-XXXXXX";
+    if (::mkdtemp(tmpl) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    dir_ = tmpl;
+    path_ = dir_ + "/headset";
+    inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        next_frame_ = std::chrono::steady_clock::now();
+        if (present) {
+            open_pty();
+        }
+    }
+    thread_ = std::thread([this] { run(); });
+}
+
+headset_simulator::~headset_simulator() {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        close_pty();
+    }
+    if (inotify_ >= 0) {
+        ::close(inotify_);
+    }
+    ::unlink((dir_ + "/.next").c_str());
+    ::rmdir(dir_.c_str());
+}
+
+std::wstring headset_simulator::wide_path() const {
+    return std::wstring(path_.begin(), path_.end());
+}
+
+std::string headset_simulator::device() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return device_;
+}
+
+void headset_simulator::set_mode(mode m) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (m != mode_) {
+        // A frame the pty took only in part is still finished first.
+        mode_ = m;
+        next_frame_ = std::chrono::steady_clock::now();
+    }
+}
+
+void headset_simulator::vanish() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    close_pty();
+}
+
+void headset_simulator::appear() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (master_ < 0) {
+        open_pty();
+        next_frame_ = std::chrono::steady_clock::now();
+    }
+}
+
+bool headset_simulator::present() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return master_ >= 0;
+}
+
+std::uint64_t headset_simulator::raw_frames_sent() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return raw_sent_;
+}
+
+std::uint64_t headset_simulator::reports_sent() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return reports_sent_;
+}
+
+unsigned headset_simulator::opens() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return opens_;
+}
+
+unsigned headset_simulator::closes() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return closes_;
+}
+
+bool headset_simulator::wait_for_opens(unsigned count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return opens_ >= count; });
+}
+
+bool headset_simulator::read_line_settings(line_settings& out) const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (master_ < 0) {
+        return false;
+    }
+    return detail::read_slave_line_settings(master_, out);
+}
+
+void headset_simulator::open_pty() {
+    termios raw{};
+    ::cfmakeraw(&raw);
+    raw.c_cflag |= CREAD | CLOCAL;
+    ::cfsetspeed(&raw, B57600);
+    char name[128] = {};
+    if (::openpty(&master_, &slave_, name, &raw, nullptr) != 0) {
+        master_ = slave_ = -1;
+        throw std::runtime_error("openpty failed");
+    }
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
+    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    device_ = name;
+    opens_ = closes_ = 0;
+    if (inotify_ >= 0) {
+        watch_ = ::inotify_add_watch(inotify_, device_.c_str(), IN_OPEN | IN_CLOSE);
+    }
+    // Point the stable path at the new device in one step.
+    const std::string next = dir_ + "/.next";
+    ::unlink(next.c_str());
+    if (::symlink(device_.c_str(), next.c_str()) != 0 ||
+        ::rename(next.c_str(), path_.c_str()) != 0) {
+        throw std::runtime_error("cannot link " + path_);
+    }
+}
+
+void headset_simulator::close_pty() {
+    if (master_ < 0) {
+        return;
+    }
+    ::unlink(path_.c_str());
+    drain_inotify();
+    // Events of this device still queued are ignored from here on.
+    if (watch_ >= 0) {
+        ::inotify_rm_watch(inotify_, watch_);
+        watch_ = -1;
+    }
+    ::close(slave_);
+    ::close(master_);
+    master_ = slave_ = -1;
+    device_.clear();
+    pending_.clear();
+}
+
+void headset_simulator::drain_inotify() {
+    if (inotify_ < 0) {
+        return;
+    }
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(inotify_, buf, sizeof buf);
+        if (n <= 0) {
+            return;
+        }
+        for (char* p = buf; p < buf + n;) {
+            const auto* ev = reinterpret_cast<const inotify_event*>(p);
+            if (watch_ >= 0 && ev->wd == watch_) {
+                if (ev->mask & IN_OPEN)
+                    ++opens_;
+                if (ev->mask & IN_CLOSE)
+                    ++closes_;
+            }
+            p += sizeof(inotify_event) + ev->len;
+        }
+    }
+}
+
+void headset_simulator::write_due(std::chrono::steady_clock::time_point now) {
+    auto push = [this](const std::vector<std::uint8_t>& bytes) {
+        // Hands bytes to the pty; what it does not take waits in pending_.
+        std::size_t done = 0;
+        if (pending_.empty()) {
+            const ssize_t n = ::write(master_, bytes.data(), bytes.size());
+            done = n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        pending_.insert(pending_.end(), bytes.begin() + static_cast<std::ptrdiff_t>(done),
+                        bytes.end());
+    };
+    if (!pending_.empty()) {
+        const ssize_t n = ::write(master_, pending_.data(), pending_.size());
+        if (n > 0) {
+            pending_.erase(pending_.begin(), pending_.begin() + n);
+        }
+        if (!pending_.empty()) {
+            next_frame_ = now;  // a stalled headset does not catch up later
+            return;
+        }
+    }
+    if (mode_ == mode::silent) {
+        next_frame_ = now;
+        return;
+    }
+    int burst = 0;
+    while (next_frame_ <= now && pending_.empty()) {
+        if (++burst > max_burst) {
+            next_frame_ = now;
+            break;
+        }
+        if (mode_ == mode::garbage) {
+            std::vector<std::uint8_t> junk(8);
+            for (auto& b : junk) {
+                garbage_state_ ^= garbage_state_ << 13;
+                garbage_state_ ^= garbage_state_ >> 7;
+                garbage_state_ ^= garbage_state_ << 17;
+                b = static_cast<std::uint8_t>(garbage_state_);
+                if (b == 0xAA)
+                    b = 0x55;  // never a sync byte: never a frame
+            }
+            push(junk);
+        } else {
+            push(raw_frame(raw_value(raw_sent_)));
+            ++raw_sent_;
+            if (raw_sent_ % raw_per_report == 0) {
+                push(report_frame(report(reports_sent_)));
+                ++reports_sent_;
+            }
+        }
+        next_frame_ += frame_interval;
+    }
+}
+
+void headset_simulator::run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stop_) {
+        drain_inotify();
+        if (master_ >= 0) {
+            write_due(std::chrono::steady_clock::now());
+        }
+        changed_.notify_all();
+        changed_.wait_for(lock, std::chrono::milliseconds(2), [this] { return stop_; });
+    }
+}
+
+}  // namespace qv_test
