@@ -51,6 +51,34 @@ protected:
 struct SeriesData {
     QSharedPointer<QCPGraphDataContainer> data{new QCPGraphDataContainer};
     QPointer<QCPGraph> graph;
+    // Extremes of every point ever added, dropped ones included, for the
+    // ranges that fit the data.
+    bool any = false;
+    QCPRange keys, values;
+
+    void Add(double key, double value) {
+        data->add(QCPGraphData(key, value));
+        Extend(key, value);
+    }
+    void Reset(const QVector<QCPGraphData>& rows) {
+        data->set(rows, false);
+        any = false;
+        for (const QCPGraphData& r : rows) {
+            Extend(r.key, r.value);
+        }
+    }
+
+private:
+    void Extend(double key, double value) {
+        if (!any) {
+            keys = QCPRange(key, key);
+            values = QCPRange(value, value);
+            any = true;
+        } else {
+            keys.expand(key);
+            values.expand(value);
+        }
+    }
 };
 
 /// Ticks of one axis: numeric, or category labels for an argument axis with
@@ -267,6 +295,9 @@ Engine::Engine() {
     QCoreApplication::removePostedEvents(plot, QEvent::MetaCall);
     plot->setObjectName(QStringLiteral("XTPChartControl"));
     plot->setNoAntialiasingOnDrag(false);
+    // A redraw fills the plot's buffers; the widget paints them in its next
+    // paint event, together with anything else that changed meanwhile.
+    plot->setPlottingHint(QCP::phImmediateRefresh, false);
     // The fast-line series get a buffered layer above the areas and below the
     // axes and legend, so appending to them redraws that layer alone.
     plot->addLayer(QStringLiteral("fastline"), plot->layer(QStringLiteral("main")),
@@ -453,7 +484,7 @@ void Engine::OnScaleChanged(CXTPChartSeries* series) {
         const CXTPChartSeriesPoint& p = *pts.points_[i];
         rows.append(QCPGraphData(KeyOf(series, p, pts.dropped_ + i), p.GetValue()));
     }
-    series->data_->data->set(rows, false);
+    series->data_->Reset(rows);
     structureDirty = true;
     Schedule(kFull);
 }
@@ -489,7 +520,7 @@ void Engine::OnPointAdded(CXTPChartSeries* series) {
     auto& pts = series->points_;
     const std::size_t index = pts.dropped_ + pts.points_.size() - 1;
     const CXTPChartSeriesPoint& p = *pts.points_.back();
-    series->data_->data->add(QCPGraphData(KeyOf(series, p, index), p.GetValue()));
+    series->data_->Add(KeyOf(series, p, index), p.GetValue());
     Trim(series);
 
     Level level = kFull;
@@ -718,10 +749,8 @@ bool Engine::FitRanges() {
             if (!onAxis) {
                 continue;
             }
-            bool found = false;
-            const QCPRange r = a->horizontal_ ? s->data_->data->keyRange(found)
-                                              : s->data_->data->valueRange(found);
-            if (found) {
+            const QCPRange r = a->horizontal_ ? s->data_->keys : s->data_->values;
+            if (s->data_->any) {
                 if (any) {
                     fit.expand(r);
                 } else {
@@ -904,8 +933,7 @@ CXTPChartSeriesPoint* CXTPChartSeriesPointCollection::Add(CXTPChartSeriesPoint* 
         series_->engine_->OnPointAdded(series_);
     } else {
         const std::size_t index = dropped_ + points_.size() - 1;
-        series_->data_->data->add(
-            QCPGraphData(Engine::KeyOf(series_, *point, index), point->GetValue()));
+        series_->data_->Add(Engine::KeyOf(series_, *point, index), point->GetValue());
     }
     return point;
 }
@@ -950,7 +978,7 @@ void CXTPChartSeries::SetArgumentScaleType(int type) {
             rows.append(QCPGraphData(Engine::KeyOf(this, *pts.points_[i], pts.dropped_ + i),
                                      pts.points_[i]->GetValue()));
         }
-        data_->data->set(rows, false);
+        data_->Reset(rows);
     }
 }
 

@@ -84,6 +84,12 @@ CXTPCommandBars::CXTPCommandBars(CWnd* pSite) : m_pSite(pSite) {
 
 CXTPCommandBars::~CXTPCommandBars() {
     m_shortcuts.RemoveListener(m_shortcutListener);
+    // A destroyed frame's widgets may linger a moment; make sure they cannot
+    // reach these bars any more.
+    if (m_pMenuBar) {
+        if (kit::MenuBarView* view = m_pMenuBar->GetView())
+            view->ClearHooks();
+    }
     for (const QPointer<QShortcut>& s : m_installed)
         delete s.data();
     m_installed.clear();

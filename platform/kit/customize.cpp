@@ -111,8 +111,9 @@ BOOL CXTPCustomizeCommandsPage::InsertAllCommandsCategory(UINT nIDCategory, int 
         for (const kit::CommandInfo& cmd : c.commands) {
             if (cmd.id == 0)
                 continue;
-            const bool seen = std::any_of(all.commands.begin(), all.commands.end(),
-                                          [&](const kit::CommandInfo& x) { return x.id == cmd.id; });
+            const bool seen =
+                std::any_of(all.commands.begin(), all.commands.end(),
+                            [&](const kit::CommandInfo& x) { return x.id == cmd.id; });
             if (!seen)
                 all.commands.push_back(cmd);
         }
@@ -174,12 +175,24 @@ BOOL CXTPCustomizeKeyboardPage::AddCategories(UINT nIDMenu) {
     return TRUE;
 }
 
+CXTPCustomizeKeyboardPage::~CXTPCustomizeKeyboardPage() {
+    if (m_listener)
+        m_pCustomize->GetCommandBars()->GetShortcutManager()->RemoveListener(m_listener);
+}
+
 BOOL CXTPCustomizeKeyboardPage::OnInitDialog() {
     CXTPPropertyPage::OnInitDialog();
     CXTPCommandBars* bars = m_pCustomize->GetCommandBars();
     if (!bars)
         return TRUE;
-    Install(*this, new kit::KeyboardPageView(*bars->GetShortcutManager(), m_categories));
+    m_view = new kit::KeyboardPageView(*bars->GetShortcutManager(), m_categories);
+    Install(*this, m_view);
+    if (!m_listener) {
+        m_listener = bars->GetShortcutManager()->AddListener([this] {
+            if (m_view)
+                m_view->Refresh();
+        });
+    }
     return TRUE;
 }
 
@@ -192,8 +205,8 @@ BOOL CXTPCustomizeOptionsPage::OnInitDialog() {
     if (!bars)
         return TRUE;
     CXTPCommandBarsOptions* options = bars->GetCommandBarsOptions();
-    Install(*this, new kit::OptionsPageView(options->bAlwaysShowFullMenus,
-                                            options->bShowFullAfterDelay));
+    Install(*this,
+            new kit::OptionsPageView(options->bAlwaysShowFullMenus, options->bShowFullAfterDelay));
     return TRUE;
 }
 

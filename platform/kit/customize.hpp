@@ -3,7 +3,10 @@
 // toolbars and commands pages first; the frame adds the keyboard and options
 // pages. Every change is made on the command bars at once (the sheet has
 // only a Close button) and saved with them at the next close.
+// The sheet and its pages must not outlive the command bars they work on.
 // User-interface thread only.
+
+#include <QPointer>
 
 #include "platform/kit/command_bars.hpp"
 #include "platform/kit/customize_views.hpp"
@@ -38,8 +41,7 @@ public:
     // Every command of the categories so far, once each, by name.
     BOOL InsertAllCommandsCategory(UINT nIDCategory = XTP_IDS_ALLCOMMANDS, int nIndex = -1);
     // The popups of menu `nIDMenu` themselves.
-    BOOL InsertBuiltInMenus(UINT nIDMenu, UINT nIDCategory = XTP_IDS_BUILTINMENUS,
-                            int nIndex = -1);
+    BOOL InsertBuiltInMenus(UINT nIDMenu, UINT nIDCategory = XTP_IDS_BUILTINMENUS, int nIndex = -1);
     // The empty menu a user can add to a bar.
     BOOL InsertNewMenuCategory(UINT nIDCategory = XTP_IDS_NEWMENU, int nIndex = -1);
 
@@ -58,6 +60,7 @@ private:
 class CXTPCustomizeKeyboardPage : public CXTPPropertyPage {
 public:
     explicit CXTPCustomizeKeyboardPage(CXTPCustomizeSheet* pSheet);
+    ~CXTPCustomizeKeyboardPage() override;
 
     // The categories of the command list: one per popup of menu `nIDMenu`.
     BOOL AddCategories(UINT nIDMenu);
@@ -69,6 +72,8 @@ protected:
 private:
     CXTPCustomizeSheet* m_pCustomize;
     std::vector<kit::CommandCategory> m_categories;
+    QPointer<kit::KeyboardPageView> m_view;
+    int m_listener = 0;
 };
 
 class CXTPCustomizeOptionsPage : public CXTPPropertyPage {

@@ -88,8 +88,7 @@ KeyboardPageView::KeyboardPageView(CXTPShortcutManager& shortcuts,
     buttons->addStretch();
     grid->addLayout(buttons, 1, 2, 5, 1);
 
-    connect(m_category, &QComboBox::currentIndexChanged, this,
-            [this](int i) { ShowCategory(i); });
+    connect(m_category, &QComboBox::currentIndexChanged, this, [this](int i) { ShowCategory(i); });
     connect(m_commands, &QListWidget::currentRowChanged, this, [this] { ShowKeys(); });
     connect(m_keys, &QListWidget::currentRowChanged, this,
             [this](int row) { m_remove->setEnabled(row >= 0); });
@@ -98,13 +97,11 @@ KeyboardPageView::KeyboardPageView(CXTPShortcutManager& shortcuts,
     });
     connect(m_assign, &QPushButton::clicked, this, [this] { Assign(); });
     connect(m_remove, &QPushButton::clicked, this, [this] { Remove(); });
-    connect(reset, &QPushButton::clicked, this, [this] { m_shortcuts.ResetShortcuts(); });
-    m_listener = m_shortcuts.AddListener([this] { ShowKeys(); });
+    connect(reset, &QPushButton::clicked, this, [this] {
+        m_shortcuts.ResetShortcuts();
+        ShowKeys();
+    });
     ShowCategory(m_category->currentIndex());
-}
-
-KeyboardPageView::~KeyboardPageView() {
-    m_shortcuts.RemoveListener(m_listener);
 }
 
 unsigned int KeyboardPageView::SelectedCommand() const {
@@ -129,7 +126,8 @@ void KeyboardPageView::ShowKeys() {
     m_keys->clear();
     const unsigned int id = SelectedCommand();
     for (QKeyCombination k : m_shortcuts.GetShortcuts(id)) {
-        auto* item = new QListWidgetItem(QKeySequence(k).toString(QKeySequence::NativeText), m_keys);
+        auto* item =
+            new QListWidgetItem(QKeySequence(k).toString(QKeySequence::NativeText), m_keys);
         item->setData(Qt::UserRole, CXTPShortcutManager::FormatKeys(k));
     }
     m_remove->setEnabled(m_keys->currentRow() >= 0);
@@ -143,6 +141,7 @@ void KeyboardPageView::Assign() {
         return;
     m_shortcuts.AddShortcut(id, seq[0]);
     m_newKey->clear();
+    ShowKeys();
 }
 
 void KeyboardPageView::Remove() {
@@ -151,6 +150,7 @@ void KeyboardPageView::Remove() {
         return;
     m_shortcuts.RemoveShortcut(SelectedCommand(),
                                CXTPShortcutManager::ParseKeys(item->data(Qt::UserRole).toString()));
+    ShowKeys();
 }
 
 CommandsPageView::CommandsPageView(QWidget* parent) : QWidget(parent) {
@@ -190,9 +190,9 @@ ToolbarsPageView::ToolbarsPageView(std::vector<Bar> bars, QWidget* parent)
     list->setObjectName(QStringLiteral("toolbars"));
     for (const Bar& b : m_bars) {
         auto* item = new QListWidgetItem(b.title, list);
-        item->setFlags(b.closeable ? (Qt::ItemIsEnabled | Qt::ItemIsUserCheckable |
-                                      Qt::ItemIsSelectable)
-                                   : Qt::ItemIsSelectable);
+        item->setFlags(b.closeable
+                           ? (Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable)
+                           : Qt::ItemIsSelectable);
         item->setCheckState(b.visible ? Qt::Checked : Qt::Unchecked);
     }
     connect(list, &QListWidget::itemChanged, this, [this, list](QListWidgetItem* item) {
@@ -203,8 +203,7 @@ ToolbarsPageView::ToolbarsPageView(std::vector<Bar> bars, QWidget* parent)
     box->addWidget(list);
 }
 
-OptionsPageView::OptionsPageView(int& alwaysShowFullMenus, int& showFullAfterDelay,
-                                 QWidget* parent)
+OptionsPageView::OptionsPageView(int& alwaysShowFullMenus, int& showFullAfterDelay, QWidget* parent)
     : QWidget(parent) {
     auto* box = new QVBoxLayout(this);
     auto* group = new QGroupBox(tr("Personalized Menus and Toolbars"), this);

@@ -36,14 +36,15 @@ struct CommandCategory {
 std::vector<CommandCategory> CategoriesFromMenu(const std::vector<MenuItem>& menu);
 
 // Pick a category and command, see its shortcuts, assign, remove, reset.
+// Its owner calls Refresh when the shortcuts change elsewhere.
 class KeyboardPageView : public QWidget {
     Q_OBJECT
 public:
     KeyboardPageView(CXTPShortcutManager& shortcuts, std::vector<CommandCategory> categories,
                      QWidget* parent = nullptr);
-    ~KeyboardPageView() override;
 
     unsigned int SelectedCommand() const;
+    void Refresh() { ShowKeys(); }
 
 private:
     void ShowCategory(int index);
@@ -53,7 +54,6 @@ private:
 
     CXTPShortcutManager& m_shortcuts;
     std::vector<CommandCategory> m_categories;
-    int m_listener = 0;
     QComboBox* m_category = nullptr;
     QListWidget* m_commands = nullptr;
     QListWidget* m_keys = nullptr;
@@ -95,8 +95,7 @@ private:
 class OptionsPageView : public QWidget {
     Q_OBJECT
 public:
-    OptionsPageView(int& alwaysShowFullMenus, int& showFullAfterDelay,
-                    QWidget* parent = nullptr);
+    OptionsPageView(int& alwaysShowFullMenus, int& showFullAfterDelay, QWidget* parent = nullptr);
 
 private:
     QCheckBox* m_full = nullptr;

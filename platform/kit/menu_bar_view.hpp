@@ -39,6 +39,8 @@ public:
     explicit MenuBarView(Hooks hooks, QWidget* parent = nullptr);
 
     void Build(const std::vector<MenuItem>& menu);
+    // Cuts the bar off from its owner: its items then do nothing.
+    void ClearHooks() { m_hooks = Hooks(); }
     const std::vector<MenuItem>& Menu() const { return m_menu; }
 
     // The popup for top-level item `index` (built lazily on show).

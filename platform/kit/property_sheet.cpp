@@ -4,6 +4,7 @@
 #include "platform/win/resources.hpp"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHeaderView>
 #include <QPushButton>
@@ -31,7 +32,7 @@ CXTPPropertyPage::CXTPPropertyPage(UINT nIDTemplate, UINT nIDCaption)
 CXTPPropertyPage::~CXTPPropertyPage() = default;
 
 const DialogTemplate* CXTPPropertyPage::GetPageTemplate() const {
-    return AfxFindDialog(m_nIDHelp);
+    return GetTemplate();
 }
 
 // ---------------------------------------------------------------- navigators
@@ -80,16 +81,16 @@ int CXTPPropertyPageTabNavigator::GetNavigatorExtent() const {
     return m_tabs ? m_tabs->sizeHint().height() : 0;
 }
 
-CXTPPropertyPageTreeNavigator::CXTPPropertyPageTreeNavigator(DWORD dwStyle)
-    : m_dwStyle(dwStyle) {}
+CXTPPropertyPageTreeNavigator::CXTPPropertyPageTreeNavigator(DWORD dwStyle) : m_dwStyle(dwStyle) {}
 
 CXTPPropertyPageTreeNavigator::~CXTPPropertyPageTreeNavigator() = default;
 
 BOOL CXTPPropertyPageTreeNavigator::Create() {
     if (!m_pSheet || !m_pSheet->GetWidget())
         return FALSE;
-    if (!CreateEx(WS_EX_CLIENTEDGE, nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP | m_dwStyle,
-                  CRect(), m_pSheet, XTP_IDC_PROPERTYSHEET_NAVIGATOR))
+    if (!CreateEx(WS_EX_CLIENTEDGE, nullptr, nullptr,
+                  WS_CHILD | WS_VISIBLE | WS_TABSTOP | m_dwStyle, CRect(), m_pSheet,
+                  XTP_IDC_PROPERTYSHEET_NAVIGATOR))
         return FALSE;
     if (QWidget* w = GetWidget())
         w->setFont(m_pSheet->GetWidget()->font());
@@ -158,7 +159,10 @@ int CXTPPropertyPageTreeNavigator::GetNavigatorExtent() const {
             ++d;
         depth = std::max(depth, d);
     }
-    const int text = tree->sizeHintForColumn(0);
+    int text = 0;
+    const QFontMetrics fm(tree->font());
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        text = std::max(text, fm.horizontalAdvance((*it)->text(0)));
     const int want = text + tree->indentation() * (depth + 1) + 2 * tree->frameWidth() + 12;
     return std::clamp(want, 100, 260);
 }
@@ -305,12 +309,11 @@ INT_PTR CXTPPropertySheet::DoModal() {
 BOOL CXTPPropertySheet::OnInitDialog() {
     CDialog::OnInitDialog();
     QWidget* self = GetWidget();
+    if (!m_pNavigator)
+        SetNavigator(new CXTPPropertyPageTabNavigator);
     m_open = true;
     if (!m_layout)
         m_layout = std::make_unique<Layout>(this);
-
-    if (!m_pNavigator)
-        SetNavigator(new CXTPPropertyPageTabNavigator);
     m_pageFrame = new QFrame(self);
     m_pageFrame->setObjectName(QStringLiteral("pageFrame"));
     if (m_border == xtpPageBorderFrame)

@@ -22,6 +22,7 @@
 
 class CXTPPropertySheet;
 class QFrame;
+class QSize;
 class QPushButton;
 class QTabBar;
 
@@ -131,7 +132,7 @@ protected:
     DWORD m_dwStyle;
 
 private:
-    bool m_selecting = false;  // the tree follows the sheet
+    bool m_selecting = false;   // the tree follows the sheet
     bool m_activating = false;  // the sheet follows the tree
 };
 

@@ -4,6 +4,12 @@
 
 #include <algorithm>
 
+namespace {
+bool IsChord(QKeyCombination keys) {
+    return keys.key() != Qt::Key_unknown && keys.key() != Qt::Key(0);
+}
+}  // namespace
+
 void CXTPShortcutManager::SetAccelerators(std::vector<Entry> table) {
     m_entries = std::move(table);
     m_defaults = m_entries;
@@ -28,7 +34,7 @@ unsigned int CXTPShortcutManager::FindCommand(QKeyCombination keys) const {
 }
 
 bool CXTPShortcutManager::AddShortcut(unsigned int command, QKeyCombination keys) {
-    if (keys.key() == Qt::Key_unknown || keys.key() == Qt::Key(0) || command == 0)
+    if (!IsChord(keys) || command == 0)
         return false;
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
                                    [&](const Entry& e) { return e.keys == keys; }),
@@ -68,7 +74,7 @@ void CXTPShortcutManager::Load(const QStringList& saved) {
         bool ok = false;
         const unsigned int command = item.left(eq).toUInt(&ok);
         const QKeyCombination keys = ParseKeys(item.mid(eq + 1));
-        if (!ok || command == 0 || keys.key() == Qt::Key(0))
+        if (!ok || command == 0 || !IsChord(keys))
             continue;
         entries.erase(std::remove_if(entries.begin(), entries.end(),
                                      [&](const Entry& e) { return e.keys == keys; }),

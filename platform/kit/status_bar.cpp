@@ -2,6 +2,7 @@
 
 #include "platform/kit/status_bar_view.hpp"
 
+#include <QMainWindow>
 #include <QString>
 
 #include <algorithm>
@@ -48,6 +49,17 @@ QWidget* CXTPStatusBar::CreateWidget(const CREATESTRUCT&, QWidget* pParent) {
     auto* view = new kit::StatusBarView(pParent);
     view->setObjectName(QStringLiteral("statusBar"));
     return view;
+}
+
+int CXTPStatusBar::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    if (CWnd::OnCreate(lpCreateStruct) == -1)
+        return -1;
+    kit::StatusBarView* view = GetView();
+    // In a frame the bar takes the frame's status-bar place, below the view.
+    if (auto* main = qobject_cast<QMainWindow*>(view->parentWidget()))
+        main->setStatusBar(view);
+    Sync();
+    return 0;
 }
 
 kit::StatusBarView* CXTPStatusBar::GetView() const {

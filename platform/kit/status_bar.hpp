@@ -62,8 +62,7 @@ public:
     ~CXTPStatusBar() override;
 
     // A child of `pParentWnd` with control id `nID`; a frame keeps it below its view.
-    virtual BOOL Create(CWnd* pParentWnd,
-                        DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM,
+    virtual BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_BOTTOM,
                         UINT nID = AFX_IDW_STATUS_BAR);
 
     void EnableMarkup(BOOL bEnable = TRUE);
@@ -86,6 +85,7 @@ public:
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* pParent) override;
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
 
 private:
     friend class CXTPStatusBarPane;

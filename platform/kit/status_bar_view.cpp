@@ -14,8 +14,10 @@ constexpr int kGap = 2;
 constexpr int kTextMargin = 3;
 }  // namespace
 
-StatusBarView::StatusBarView(QWidget* parent) : QWidget(parent) {
+StatusBarView::StatusBarView(QWidget* parent) : QStatusBar(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizeGripEnabled(false);
+    setMinimumHeight(sizeHint().height());
     connect(&ThemeNotifier::Instance(), &ThemeNotifier::ThemeChanged, this, [this] { update(); });
 }
 
@@ -34,6 +36,7 @@ void StatusBarView::PanesChanged() {
             pane.block.runs.push_back({pane.text, false, false, QColor()});
         }
     }
+    setMinimumHeight(sizeHint().height());
     updateGeometry();
     update();
 }

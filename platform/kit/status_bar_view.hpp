@@ -1,12 +1,13 @@
 #pragma once
-// The widget behind CXTPStatusBar: a row of panes drawn with the current paint
-// theme, each with a pixel width, a border style and a text that may be markup.
-// Used on the user-interface thread only.
+// The widget behind CXTPStatusBar (a QStatusBar, so that a main window can
+// hold it in its status-bar place, but drawn wholly by this class): a row of
+// panes drawn with the current paint theme, each with a pixel width, a border style and a text that
+// may be markup. Used on the user-interface thread only.
 
 #include "platform/kit/markup.hpp"
 
+#include <QStatusBar>
 #include <QString>
-#include <QWidget>
 
 #include <vector>
 
@@ -20,7 +21,7 @@ struct StatusPane {
     MarkupBlock block;
 };
 
-class StatusBarView : public QWidget {
+class StatusBarView : public QStatusBar {
     Q_OBJECT
 public:
     explicit StatusBarView(QWidget* parent = nullptr);

@@ -23,8 +23,8 @@ namespace {
 
 key_object local_machine_root{true, {}};
 
-// The installed test set; empty optional = the system's ports. An installed
-// set that is itself empty optional<...> inside means "key absent".
+// What a test installed in place of the system's ports (guarded by
+// installed_lock).
 struct installed_set {
     bool active = false;  // a test set replaces the system's ports
     bool present = true;  // the key exists

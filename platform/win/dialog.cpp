@@ -183,12 +183,9 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd) {
 }
 
 BOOL CDialog::CreateIndirect(const DialogTemplate& tmpl, CWnd* pParentWnd, BOOL bChild) {
-    if (!m_useIndirect || &tmpl != &m_indirect) {
-        const DialogTemplate* own = m_useIndirect ? nullptr : AfxFindDialog(m_nIDHelp);
-        if (own != &tmpl) {
-            m_indirect = tmpl;
-            m_useIndirect = true;
-        }
+    if (&tmpl != GetTemplate()) {
+        m_indirect = tmpl;
+        m_useIndirect = true;
     }
     m_pParentWnd = pParentWnd;
     if (!BuildFromTemplate(pParentWnd, bChild != FALSE, false)) {

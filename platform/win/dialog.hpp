@@ -14,8 +14,6 @@
 #include "platform/win/dialog_template.hpp"
 #include "platform/win/wnd.hpp"
 
-using INT_PTR = std::intptr_t;
-
 class CDialog : public CWnd {
     DECLARE_DYNAMIC(CDialog)
 public:

@@ -10,6 +10,7 @@ using UINT = unsigned int;
 using DWORD = std::uint32_t;
 using LONG = std::int32_t;
 using UINT_PTR = std::uintptr_t;
+using INT_PTR = std::intptr_t;
 using WPARAM = std::uintptr_t;
 using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
@@ -25,6 +26,13 @@ using LPTSTR = wchar_t*;
 #endif
 #ifndef _T
 #define _T(x) L##x
+#endif
+/// Calling-convention and handler markers; they mean nothing here.
+#ifndef CALLBACK
+#define CALLBACK
+#endif
+#ifndef afx_msg
+#define afx_msg
 #endif
 
 /// Opaque window handle. It names a window of the layer; only the layer

@@ -465,6 +465,18 @@ TEST(ChartStorage, BoundedWhileCountsPositionsLabelsAndViewGoOnAsIfNothingWasDro
     EXPECT_GE(times, 2) << ::testing::PrintToString(labels);
 }
 
+TEST(ChartStorage, AValueAxisFitsDroppedPointsToo) {
+    CXTPChartControl chart;
+    SetupWaveChart(chart);
+    AppendLikeView(chart, 1, 90000, kBandLimit, false, L"t");  // long gone by the end
+    for (int i = 1; i < 300; ++i) {
+        AppendLikeView(chart, 1, 100, kBandLimit, false, L"t");
+    }
+    EXPECT_EQ(chart.GetContent()->GetSeries()->GetAt(1)->GetPoints()->GetAt(0), nullptr);
+    chart.FlushRedraw();
+    EXPECT_EQ(DiagramOf(chart)->GetAxisY()->GetRange()->GetMaxValue(), 90000);
+}
+
 TEST(ChartStorage, NothingIsDroppedWhileTheUserMayScrollTheAxisOrItFitsTheData) {
     CXTPChartControl chart;
     SetupWaveChart(chart);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cwchar>
 #include <string>
 
 #include "platform/chart/chart_control.hpp"

@@ -136,6 +136,8 @@ TEST_F(LinkTest, AVanishedDeviceIsReopenedOnceItIsBack) {
     online_link on(sim);
     ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(50, 5000ms));
 
+    // Settings changed while online take effect at the next open.
+    conf::config().set_baud_rate(9600);
     sim.vanish();
     std::this_thread::sleep_for(150ms);  // the link retries meanwhile
     const std::size_t before = on.rec->count<ev_msg_update_raw>();
@@ -143,6 +145,9 @@ TEST_F(LinkTest, AVanishedDeviceIsReopenedOnceItIsBack) {
     // What the old device still held is lost with it; the new one's
     // readings arrive.
     ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(before + 100, 5000ms));
+    headset_simulator::line_settings line;
+    ASSERT_TRUE(sim.read_line_settings(line));
+    EXPECT_EQ(line.baud, 9600u);
 }
 
 TEST_F(LinkTest, AnAbsentPortIsRetriedUntilItAppears) {
@@ -179,6 +184,22 @@ TEST_F(LinkTest, TheHeldPortRefusesASecondOpenerUntilTheLinkIsReleased) {
     // Released with a read and a watchdog wait outstanding.
     on.reset();
     EXPECT_TRUE(eventually([&] { return port_is_free(sim.path()); }));
+}
+
+TEST_F(LinkTest, ReleasingAtAnyMomentLeavesThePortFree) {
+    // Releases land while connecting, reading, decoding or reconnecting;
+    // the sanitizer builds check that no completion touches what is gone.
+    headset_simulator sim;
+    for (int i = 0; i < 20; ++i) {
+        {
+            online_link on(sim);
+            std::this_thread::sleep_for(std::chrono::milliseconds((i * 7) % 31));
+            if (i % 4 == 0)
+                sim.vanish();
+        }
+        sim.appear();
+        ASSERT_TRUE(eventually([&] { return port_is_free(sim.path()); }));
+    }
 }
 
 }  // namespace

@@ -12,7 +12,8 @@ TEST(KitShortcuts, ChordsMoveBetweenCommandsAndSurviveSaveAndReset) {
     CXTPShortcutManager m;
     int changes = 0;
     const int token = m.AddListener([&] { ++changes; });
-    m.SetAccelerators({{Keys("Ctrl+N"), 57600}, {Keys("Ctrl+Z"), 57643}, {Keys("Alt+Backspace"), 57643}});
+    m.SetAccelerators(
+        {{Keys("Ctrl+N"), 57600}, {Keys("Ctrl+Z"), 57643}, {Keys("Alt+Backspace"), 57643}});
     EXPECT_EQ(m.FindCommand(Keys("Alt+Backspace")), 57643u);
     EXPECT_EQ(m.GetShortcuts(57643).size(), 2u);
 

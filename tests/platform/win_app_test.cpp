@@ -1,0 +1,433 @@
+// The application, document/view, frame, command routing, archive and
+// profile of the window layer, driven through a small demo application.
+#include "platform/win/win_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "platform/win/archive.hpp"
+#include "platform/win/message_box.hpp"
+#include "platform/win/recent_file_list.hpp"
+#include "tests/platform/win_demo.hpp"
+
+using namespace demo;
+
+namespace {
+
+CDemoFrame* MainFrame() {
+    return static_cast<CDemoFrame*>(AfxGetMainWnd());
+}
+CDemoDoc* ActiveDoc() {
+    return MainFrame() != nullptr ? static_cast<CDemoDoc*>(MainFrame()->GetActiveDocument())
+                                  : nullptr;
+}
+CDemoView* ActiveView() {
+    return MainFrame() != nullptr ? static_cast<CDemoView*>(MainFrame()->GetActiveView()) : nullptr;
+}
+QString Q(const CString& s) {
+    return QString::fromStdWString(s);
+}
+std::string Cmd(const char* who, UINT id) {
+    return std::string(who) + ":" + std::to_string(id);
+}
+
+QString ProfilePath() {
+    QSettings s(QSettings::IniFormat, QSettings::UserScope,
+                QStringLiteral("Local AppWizard-Generated Applications"),
+                QStringLiteral("Quorvane"));
+    return s.fileName();
+}
+
+void ClearProfile() {
+    QFile::remove(ProfilePath());
+}
+
+}  // namespace
+
+TEST(WinApp, StartsWithNewShowsTheFrameAndTicksUntilClosed) {
+    ClearProfile();
+    CDemoApp app;
+    bool checked = false;
+    app.script = [&] {
+        ASSERT_NE(MainFrame(), nullptr);
+        QWidget* w = MainFrame()->GetWidget();
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Quorvane"));  // no FWS_ADDTOTITLE
+        EXPECT_FALSE(w->windowIcon().isNull());
+        ASSERT_NE(ActiveDoc(), nullptr);
+        EXPECT_EQ(ActiveDoc()->newCount, 1);
+        ASSERT_NE(ActiveView(), nullptr);
+        EXPECT_EQ(ActiveView()->initialUpdates, 1);
+        EXPECT_TRUE(ActiveView()->m_chartA.subclassed);
+        EXPECT_TRUE(ActiveView()->m_chartB.subclassed);
+        EXPECT_TRUE(WaitFor([] { return g_ticks >= 3; }));
+        checked = true;
+    };
+    EXPECT_EQ(RunApp({"demo"}), 0);
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(app.shown);
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);  // closed and destroyed
+    EXPECT_STREQ(app.m_pszAppName, L"Quorvane");
+    EXPECT_EQ(Q(app.m_pszRegistryKey), QStringLiteral("Local AppWizard-Generated Applications"));
+    EXPECT_TRUE(app.messages.empty());
+}
+
+TEST(WinApp, CommandsRouteViewDocumentFrameApplicationAndUnhandledDoNothing) {
+    CDemoApp app;
+    app.script = [&] {
+        CDemoFrame* frame = MainFrame();
+        struct Case {
+            UINT id;
+            bool handled;
+            std::string entry;
+        };
+        const Case cases[] = {
+            {ID_VIEW_CMD, true, Cmd("view", ID_VIEW_CMD)},
+            {ID_DOC_CMD, true, Cmd("doc", ID_DOC_CMD)},
+            {ID_FRAME_CMD, true, Cmd("frame", ID_FRAME_CMD)},
+            {ID_APP_CMD, true, Cmd("app", ID_APP_CMD)},
+            {ID_SHARED_CMD, true, "view:shared"},  // the view comes before the app
+            {ID_NOBODY_CMD, false, ""},
+            {ID_EDIT_UNDO, false, ""},
+        };
+        for (const Case& c : cases) {
+            Log().clear();
+            EXPECT_EQ(frame->SendMessage(WM_COMMAND, c.id) != 0, c.handled) << c.id;
+            if (c.handled) {
+                EXPECT_EQ(Log(), std::vector<std::string>{c.entry}) << c.id;
+            } else {
+                EXPECT_TRUE(Log().empty()) << c.id;
+            }
+        }
+        // Asking without handling: the handler is named, nothing runs.
+        Log().clear();
+        AFX_CMDHANDLERINFO info;
+        EXPECT_TRUE(frame->OnCmdMsg(ID_DOC_CMD, CN_COMMAND, nullptr, &info));
+        EXPECT_EQ(info.pTarget, ActiveDoc());
+        EXPECT_FALSE(frame->OnCmdMsg(ID_NOBODY_CMD, CN_COMMAND, nullptr, &info));
+        EXPECT_TRUE(Log().empty());
+
+        // Menus and accelerators come from the resources and route the same way.
+        auto* mw = qobject_cast<QMainWindow*>(frame->GetWidget());
+        ASSERT_NE(mw, nullptr);
+        QStringList titles;
+        for (QAction* a : mw->menuBar()->actions()) {
+            titles << a->text();
+        }
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("&System"), QStringLiteral("&Help")}));
+        QAction* setup = mw->menuBar()->actions().front()->menu()->actions().front();
+        EXPECT_EQ(setup->text(), QStringLiteral("Setup"));
+        setup->trigger();
+        EXPECT_TRUE(Logged(Cmd("app", ID_APP_CMD)));
+        int accelerators = 0;
+        for (QAction* a : mw->actions()) {
+            if (a->property("win_accel_cmd").toUInt() == ID_FILE_NEW) {
+                EXPECT_EQ(a->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_N));
+                const int before = ActiveDoc()->newCount;
+                a->trigger();  // Ctrl+N: New on the same document
+                EXPECT_EQ(ActiveDoc()->newCount, before + 1);
+                EXPECT_EQ(ActiveView()->initialUpdates, 2);
+            }
+            if (a->property("win_accel_cmd").isValid()) {
+                ++accelerators;
+            }
+        }
+        EXPECT_EQ(accelerators, 4);
+    };
+    EXPECT_EQ(RunApp({"demo"}), 0);
+}
+
+TEST(WinApp, UpdateAllViewsReachesOnUpdateAtOnceExceptTheSender) {
+    CDemoApp app;
+    app.script = [&] {
+        CDemoDoc* doc = ActiveDoc();
+        CDemoView* view = ActiveView();
+        view->updates.clear();
+        doc->UpdateAllViews(nullptr, 8001, reinterpret_cast<CObject*>(std::intptr_t{-1}));
+        doc->UpdateAllViews(nullptr, 8000, nullptr);
+        doc->UpdateAllViews(view, 8002, reinterpret_cast<CObject*>(std::intptr_t{7}));
+        const std::vector<std::pair<LPARAM, std::intptr_t>> expected = {{8001, -1}, {8000, 0}};
+        EXPECT_EQ(view->updates, expected);
+        POSITION pos = doc->GetFirstViewPosition();
+        EXPECT_EQ(doc->GetNextView(pos), view);
+        EXPECT_EQ(pos, nullptr);
+    };
+    EXPECT_EQ(RunApp({"demo"}), 0);
+}
+
+TEST(WinApp, FormControlsFollowTheViewsClientArea) {
+    CDemoApp app;
+    app.script = [&] {
+        CDemoView* view = ActiveView();
+        MainFrame()->SetWindowPos(nullptr, 0, 0, 900, 700, SWP_NOZORDER | SWP_NOMOVE);
+        ASSERT_TRUE(WaitFor([&] {
+            CRect rc;
+            view->GetClientRect(&rc);
+            return rc.Width() > 800;
+        }));
+        EXPECT_GT(view->sizeCalls, 0);
+        CRect rc;
+        view->GetClientRect(&rc);
+        const int a = static_cast<int>((rc.Height() - 24) * 0.7);
+        const QRect upper = view->m_chartA.GetWidget()->geometry();
+        const QRect lower = view->m_chartB.GetWidget()->geometry();
+        EXPECT_EQ(upper, QRect(8, 8, rc.Width() - 16, a));
+        EXPECT_EQ(lower, QRect(8, a + 7, rc.Width() - 16, rc.Height() - a - 16));
+        EXPECT_EQ(view->GetExStyle() & WS_EX_CLIENTEDGE, 0u);  // PreCreateWindow took it off
+        // Controls made from the template can be found and named.
+        EXPECT_EQ(view->GetDlgItem(IDC_CHART_B), &view->m_chartB);
+        EXPECT_EQ(view->m_chartA.GetDlgCtrlID(), IDC_CHART_A);
+        // A size below the margins is passed on and clamped by the window.
+        view->m_chartA.SetWindowPos(nullptr, 8, 8, -5, -9, SWP_NOZORDER);
+        EXPECT_EQ(view->m_chartA.GetWidget()->size(), QSize(0, 0));
+    };
+    EXPECT_EQ(RunApp({"demo"}), 0);
+}
+
+TEST(WinApp, SaveAndOpenGoThroughTheArchiveAndTheRecentFileList) {
+    ClearProfile();
+    QTemporaryDir dir;
+    const QString first = dir.filePath(QStringLiteral("first.qv"));
+    const QString second = dir.filePath(QStringLiteral("second.qv"));
+    CDemoApp app;
+    app.script = [&] {
+        CDemoDoc* doc = ActiveDoc();
+        CDemoView* view = ActiveView();
+        doc->m_value = 42;
+        doc->m_text = L"forty-two";
+        // Save without a path asks for one (Save As).
+        app.promptAnswers = {first};
+        EXPECT_TRUE(MainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE));
+        EXPECT_EQ(Q(doc->GetPathName()), first);
+        EXPECT_EQ(Q(doc->GetTitle()), QStringLiteral("first.qv"));
+        QFile f(first);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.size(), 4 + 4 + 2 * 9);
+        f.close();
+        // Save with a path writes without asking.
+        doc->m_value = 43;
+        MainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+        EXPECT_TRUE(app.promptAnswers.empty());
+        // Save As writes a second file and takes its name.
+        app.promptAnswers = {second};
+        MainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
+        EXPECT_EQ(Q(doc->GetTitle()), QStringLiteral("second.qv"));
+
+        // Open reads the first file back, keeps the document and reruns the
+        // view's initial update.
+        doc->m_value = 0;
+        doc->m_text.clear();
+        const int updatesBefore = view->initialUpdates;
+        app.promptAnswers = {first};
+        MainFrame()->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+        EXPECT_EQ(ActiveDoc(), doc);
+        EXPECT_EQ(doc->m_value, 43);
+        EXPECT_EQ(Q(doc->m_text), QStringLiteral("forty-two"));
+        EXPECT_EQ(Q(doc->GetTitle()), QStringLiteral("first.qv"));
+        EXPECT_EQ(view->initialUpdates, updatesBefore + 1);
+        EXPECT_EQ(doc->newCount, 1);  // Open is not New
+
+        ASSERT_NE(app.m_pRecentFileList, nullptr);
+        EXPECT_EQ(Q((*app.m_pRecentFileList)[0]), first);
+        EXPECT_EQ(Q((*app.m_pRecentFileList)[1]), second);
+        EXPECT_TRUE((*app.m_pRecentFileList)[2].empty());
+
+        // A file that cannot be opened is reported and leaves the document
+        // as it was.
+        app.messages.clear();
+        app.promptAnswers = {dir.filePath(QStringLiteral("missing.qv"))};
+        MainFrame()->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+        EXPECT_EQ(app.messages.size(), 1u);
+        EXPECT_EQ(ActiveDoc(), doc);
+        EXPECT_EQ(Q(doc->GetPathName()).toStdString(), first.toStdString());
+        EXPECT_EQ(doc->m_value, 43);
+        // A file that Serialize cannot read is reported; the half-read
+        // contents are dropped for a new document.
+        QFile bad(dir.filePath(QStringLiteral("bad.qv")));
+        ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+        bad.write(QByteArray("\x07\0\0\0\xff\xff", 6));  // a number, then a cut string
+        bad.close();
+        app.messages.clear();
+        app.promptAnswers = {bad.fileName()};
+        MainFrame()->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+        EXPECT_EQ(app.messages.size(), 1u);
+        EXPECT_EQ(ActiveDoc(), doc);
+        EXPECT_TRUE(doc->GetPathName().empty());
+        EXPECT_EQ(doc->newCount, 2);
+        EXPECT_EQ(doc->m_value, 0);
+        // Cancelling the file dialog does nothing.
+        app.messages.clear();
+        MainFrame()->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+        EXPECT_TRUE(app.messages.empty());
+        EXPECT_EQ(Q((*app.m_pRecentFileList)[0]), first);
+    };
+    EXPECT_EQ(RunApp({"demo"}), 0);
+    ASSERT_TRUE(QFile::exists(second));
+}
+
+TEST(WinApp, RecentFileListSurvivesARestartAndKeepsFourEntries) {
+    ClearProfile();
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 1; i <= 5; ++i) {
+        files << dir.filePath(QStringLiteral("file%1.qv").arg(i));
+    }
+    {
+        CDemoApp app;
+        app.script = [&] {
+            for (const QString& f : files) {
+                app.promptAnswers = {f};
+                MainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
+            }
+            // Saving the second file again moves it to the top.
+            app.promptAnswers = {files[1]};
+            MainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
+        };
+        EXPECT_EQ(RunApp({"demo"}), 0);
+    }
+    {
+        QSettings s(ProfilePath(), QSettings::IniFormat);
+        EXPECT_EQ(s.value(QStringLiteral("Recent File List/File1")).toString(), files[1]);
+    }
+    CDemoApp app;
+    QStringList seen;
+    app.script = [&] {
+        for (int i = 0; i < app.m_pRecentFileList->GetSize(); ++i) {
+            seen << Q((*app.m_pRecentFileList)[i]);
+        }
+        // Opening an entry that no longer opens drops it from the list.
+        QFile::remove(files[4]);
+        MainFrame()->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1 + 1);
+        EXPECT_EQ(Q((*app.m_pRecentFileList)[1]), files[3]);
+    };
+    EXPECT_EQ(RunApp({"demo"}), 0);
+    EXPECT_EQ(seen, (QStringList{files[1], files[4], files[3], files[2]}));
+}
+
+TEST(WinApp, CommandLineOpensAFileWithoutNewAndDdeNeedsNoWindow) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("named.qv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        CArchive ar(CArchive::store);
+        ar << std::int32_t{5} << CString(L"five");
+        f.write(reinterpret_cast<const char*>(ar.Buffer().data()),
+                static_cast<qint64>(ar.Buffer().size()));
+    }
+    {
+        CDemoApp app;
+        app.script = [&] {
+            EXPECT_EQ(ActiveDoc()->newCount, 0);
+            EXPECT_EQ(ActiveDoc()->m_value, 5);
+            EXPECT_EQ(Q(ActiveDoc()->GetTitle()), QStringLiteral("named.qv"));
+            EXPECT_EQ(ActiveView()->initialUpdates, 1);
+        };
+        EXPECT_EQ(RunApp({"demo", path.toStdString()}), 0);
+        EXPECT_TRUE(app.shown);
+    }
+    {
+        CDemoApp app;  // a switch that succeeds without a window
+        EXPECT_EQ(RunApp({"demo", "/dde"}), 0);
+        EXPECT_FALSE(app.shown);
+        EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    }
+    {
+        CDemoApp app;  // a file that cannot be opened ends the start-up
+        EXPECT_EQ(RunApp({"demo", dir.filePath(QStringLiteral("none.qv")).toStdString()}), 1);
+        EXPECT_FALSE(app.shown);
+        EXPECT_EQ(app.messages.size(), 1u);
+        EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    }
+}
+
+TEST(WinApp, AViewThatCannotBeCreatedFailsTheStartUp) {
+    CDemoApp app;
+    app.brokenView = true;
+    EXPECT_EQ(RunApp({"demo"}), 1);
+    EXPECT_FALSE(app.shown);
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    ASSERT_EQ(app.messages.size(), 1u);
+    EXPECT_TRUE(app.messages.front().contains(QStringLiteral("document")));
+}
+
+TEST(WinApp, ExitCommandClosesTheMainWindowAndEndsTheLoop) {
+    CDemoApp app;
+    app.script = [&] { MainFrame()->SendMessage(WM_COMMAND, ID_APP_EXIT); };
+    EXPECT_EQ(RunApp({"demo"}), 0);
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+}
+
+TEST(WinApp, ExceptionsFromTheTimerProcedureReachTheApplicationAndTicksGoOn) {
+    CDemoApp app;
+    app.script = [&] {
+        g_onTick = [] {
+            if (g_ticks == 2) {
+                throw std::runtime_error("io service failed");
+            }
+        };
+        EXPECT_TRUE(WaitFor([] { return g_ticks >= 4; }));
+        g_onTick = nullptr;
+    };
+    EXPECT_EQ(RunApp({"demo"}), 0);
+    EXPECT_EQ(app.exceptions, std::vector<QString>{QStringLiteral("io service failed")});
+}
+
+TEST(WinProfile, SectionsHoldStringsIntegersAndBinaryValues) {
+    ClearProfile();
+    CDemoApp app;
+    app.SetRegistryKey(L"Local AppWizard-Generated Applications");
+    // No name was given: AfxWinMain would take it from the resources.
+    app.m_pszProfileName = L"Quorvane";
+    EXPECT_TRUE(app.WriteProfileString(L"CommandBars", L"Layout", L"two bars"));
+    EXPECT_TRUE(app.WriteProfileInt(L"CommandBars", L"Count", -3));
+    const BYTE blob[] = {0, 1, 2, 0xFF, 0};
+    EXPECT_TRUE(app.WriteProfileBinary(L"DockingPaneLayouts", L"NormalLayout", blob, sizeof blob));
+
+    EXPECT_EQ(Q(app.GetProfileString(L"CommandBars", L"Layout")), QStringLiteral("two bars"));
+    EXPECT_EQ(static_cast<int>(app.GetProfileInt(L"CommandBars", L"Count", 0)), -3);
+    std::vector<BYTE> data;
+    EXPECT_TRUE(app.GetProfileBinary(L"DockingPaneLayouts", L"NormalLayout", data));
+    EXPECT_EQ(data, std::vector<BYTE>(std::begin(blob), std::end(blob)));
+    // Missing values give the defaults.
+    EXPECT_EQ(Q(app.GetProfileString(L"CommandBars", L"None", L"dflt")), QStringLiteral("dflt"));
+    EXPECT_EQ(app.GetProfileInt(L"Nothing", L"None", 17), 17u);
+    EXPECT_FALSE(app.GetProfileBinary(L"CommandBars", L"Layout", data));
+    // A null entry deletes the section.
+    app.WriteProfileString(L"CommandBars", nullptr, nullptr);
+    EXPECT_EQ(app.GetProfileInt(L"CommandBars", L"Count", 9), 9u);
+    EXPECT_TRUE(ProfilePath().endsWith(
+        QStringLiteral("Local AppWizard-Generated Applications/Quorvane.ini")));
+    EXPECT_TRUE(QFile::exists(ProfilePath()));
+}
+
+TEST(WinArchive, ValuesRoundTripAndShortDataIsAnError) {
+    CArchive out(CArchive::store);
+    out << std::int32_t{-7} << std::uint32_t{0xDEADBEEF} << 2.5 << BYTE{9} << CString(L"héllo");
+    CArchive in(CArchive::load, out.Buffer());
+    std::int32_t i = 0;
+    std::uint32_t u = 0;
+    double d = 0;
+    BYTE b = 0;
+    CString s;
+    in >> i >> u >> d >> b >> s;
+    EXPECT_EQ(i, -7);
+    EXPECT_EQ(u, 0xDEADBEEFu);
+    EXPECT_EQ(d, 2.5);
+    EXPECT_EQ(b, 9);
+    EXPECT_EQ(s, CString(L"héllo"));
+    EXPECT_THROW(in >> i, CArchiveException);
+
+    // A string length beyond the data is refused before anything is read.
+    CArchive lying(CArchive::store);
+    lying << std::uint32_t{1000000} << std::int32_t{1};
+    CArchive in2(CArchive::load, lying.Buffer());
+    EXPECT_THROW(in2 >> s, CArchiveException);
+}
