@@ -8,8 +8,8 @@
 #include "headset/ports.hpp"
 #include "settings/config.hpp"
 
-const std::int32_t BaudRateTable[19] = {75,    110,   134,   150,    300,    600,    1200,
-                                        1800,  2400,  4800,  7200,   9600,   19200,  38400,
+const std::int32_t BaudRateTable[19] = {75,    110,    134,    150,    300,   600,   1200,
+                                        1800,  2400,   4800,   7200,   9600,  19200, 38400,
                                         57600, 115200, 128000, 230400, 460800};
 const std::int32_t DataBitsTable[4] = {5, 6, 7, 8};
 const NamedValue FlowControlTable[3] = {{0, L"none"}, {1, L"software"}, {2, L"hardware"}};

@@ -83,12 +83,12 @@ struct CVarnothDoc::impl_t : vrk::system<CVarnothDoc::impl_t> {
     /// Posts ev_cmd_connect to the link; does nothing before start().
     void connect();
 
-    using reactions = boost::mpl::list<
-        ev_msg_started, ev_msg_error_conf_port, ev_msg_update_noise, ev_msg_update_raw,
-        ev_msg_update_attention, ev_msg_update_meditation, ev_msg_update_eeg_power,
-        ev_msg_update_delta, ev_msg_update_theta, ev_msg_update_low_alpha, ev_msg_update_high_alpha,
-        ev_msg_update_low_beta, ev_msg_update_high_beta, ev_msg_update_low_gamma,
-        ev_msg_update_mid_gamma>;
+    using reactions =
+        boost::mpl::list<ev_msg_started, ev_msg_error_conf_port, ev_msg_update_noise,
+                         ev_msg_update_raw, ev_msg_update_attention, ev_msg_update_meditation,
+                         ev_msg_update_eeg_power, ev_msg_update_delta, ev_msg_update_theta,
+                         ev_msg_update_low_alpha, ev_msg_update_high_alpha, ev_msg_update_low_beta,
+                         ev_msg_update_high_beta, ev_msg_update_low_gamma, ev_msg_update_mid_gamma>;
 
     void react(const ev_msg_started&);
     void react(const ev_msg_error_conf_port&);

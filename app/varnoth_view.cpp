@@ -14,9 +14,9 @@ wchar_t TimeOfDay::s_text[1024];
 TimeOfDay::TimeOfDay() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch())
-                        .count() %
-                    1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     std::tm local{};
     localtime_r(&seconds, &local);
     m_value = 0;
@@ -60,8 +60,8 @@ struct SeriesColour {
 };
 
 const SeriesColour kBandSeries[8] = {
-    {L"Delta", 0xFF808080},      {L"Theta", 0xFF5371AC},    {L"Low Alpha", 0xFFD7D729},
-    {L"High Alpha", 0xFFFFFF00}, {L"Low Beta", 0xFF42CC31}, {L"High Beta", 0xFF00FF00},
+    {L"Delta", 0xFF808080},      {L"Theta", 0xFF5371AC},     {L"Low Alpha", 0xFFD7D729},
+    {L"High Alpha", 0xFFFFFF00}, {L"Low Beta", 0xFF42CC31},  {L"High Beta", 0xFF00FF00},
     {L"Low Gamma", 0xFFBC4164},  {L"Mid Gamma", 0xFFFF0000},
 };
 

@@ -73,51 +73,50 @@ void AddQuorvaneResources() {
                    rc::CText(L"Varnoth Version 0.1", IDC_STATIC, 55, 14, 173, 17, SS_NOPREFIX)}});
 
     const DWORD list = CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP;
-    AfxAddDialog({IDD_SETUP_COMMUNICATION,
-                  L"Communication",
-                  WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SHELLFONT,
-                  0,
-                  0,
-                  237,
-                  114,
-                  L"MS Shell Dlg",
-                  8,
-                  {
-                      rc::GroupBox(L" Interface ", IDC_STATIC, 7, 7, 223, 27),
-                      rc::AutoRadioButton(L"Use serial port", IDC_USE_SERIAL, 17, 20, 62, 10),
-                      rc::AutoRadioButton(L"Use ThinkGear Connector", IDC_USE_CONNECTOR, 110, 20,
-                                          97, 10),
-                      rc::GroupBox(L" SerialPort ", IDC_STATIC, 7, 36, 223, 71),
-                      rc::LText(L"Device:", IDC_STATIC, 15, 51, 25, 8),
-                      rc::ComboBox(IDC_DEVICE, 15, 60, 63, 13, list),
-                      rc::LText(L"Bits per second:", IDC_STATIC, 87, 51, 52, 8),
-                      rc::ComboBox(IDC_BAUD_RATE, 87, 60, 63, 13, list),
-                      rc::LText(L"Flow control:", IDC_STATIC, 159, 51, 42, 8),
-                      rc::ComboBox(IDC_FLOW_CONTROL, 159, 60, 63, 13, list),
-                      rc::LText(L"Data bits:", IDC_STATIC, 15, 78, 32, 8),
-                      rc::ComboBox(IDC_DATA_BITS, 15, 87, 63, 13, list),
-                      rc::LText(L"Parity:", IDC_STATIC, 87, 78, 22, 8),
-                      rc::ComboBox(IDC_PARITY, 87, 87, 63, 13, list),
-                      rc::LText(L"Stop bits:", IDC_STATIC, 159, 78, 32, 8),
-                      rc::ComboBox(IDC_STOP_BITS, 159, 87, 63, 13, list),
-                  }});
+    AfxAddDialog(
+        {IDD_SETUP_COMMUNICATION,
+         L"Communication",
+         WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SHELLFONT,
+         0,
+         0,
+         237,
+         114,
+         L"MS Shell Dlg",
+         8,
+         {
+             rc::GroupBox(L" Interface ", IDC_STATIC, 7, 7, 223, 27),
+             rc::AutoRadioButton(L"Use serial port", IDC_USE_SERIAL, 17, 20, 62, 10),
+             rc::AutoRadioButton(L"Use ThinkGear Connector", IDC_USE_CONNECTOR, 110, 20, 97, 10),
+             rc::GroupBox(L" SerialPort ", IDC_STATIC, 7, 36, 223, 71),
+             rc::LText(L"Device:", IDC_STATIC, 15, 51, 25, 8),
+             rc::ComboBox(IDC_DEVICE, 15, 60, 63, 13, list),
+             rc::LText(L"Bits per second:", IDC_STATIC, 87, 51, 52, 8),
+             rc::ComboBox(IDC_BAUD_RATE, 87, 60, 63, 13, list),
+             rc::LText(L"Flow control:", IDC_STATIC, 159, 51, 42, 8),
+             rc::ComboBox(IDC_FLOW_CONTROL, 159, 60, 63, 13, list),
+             rc::LText(L"Data bits:", IDC_STATIC, 15, 78, 32, 8),
+             rc::ComboBox(IDC_DATA_BITS, 15, 87, 63, 13, list),
+             rc::LText(L"Parity:", IDC_STATIC, 87, 78, 22, 8),
+             rc::ComboBox(IDC_PARITY, 87, 87, 63, 13, list),
+             rc::LText(L"Stop bits:", IDC_STATIC, 159, 78, 32, 8),
+             rc::ComboBox(IDC_STOP_BITS, 159, 87, 63, 13, list),
+         }});
 
     const DWORD chart = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-    AfxAddDialog({IDD_CHART_FORM,
-                  L"",
-                  WS_CHILD | WS_SYSMENU | DS_SETFONT | DS_FIXEDSYS,
-                  0,
-                  0,
-                  452,
-                  233,
-                  L"MS Shell Dlg",
-                  8,
-                  {
-                      rc::Control(L"Custom1", IDC_CHART_WAVE, L"XTPChartControl", chart, 7, 7, 438,
-                                  46),
-                      rc::Control(L"Custom2", IDC_CHART_LEVELS, L"XTPChartControl", chart, 7, 108,
-                                  438, 37),
-                  }});
+    AfxAddDialog(
+        {IDD_CHART_FORM,
+         L"",
+         WS_CHILD | WS_SYSMENU | DS_SETFONT | DS_FIXEDSYS,
+         0,
+         0,
+         452,
+         233,
+         L"MS Shell Dlg",
+         8,
+         {
+             rc::Control(L"Custom1", IDC_CHART_WAVE, L"XTPChartControl", chart, 7, 7, 438, 46),
+             rc::Control(L"Custom2", IDC_CHART_LEVELS, L"XTPChartControl", chart, 7, 108, 438, 37),
+         }});
 
     // Version 1. (The desktop's manifest has no counterpart here.)
     AfxSetVersion({L"0.1.0.25", L"0.1.0.25", L"Quorvane.exe", L"Quorvane.exe"});
