@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,28 +55,33 @@ std::vector<CommandCategory> CategoriesFromMenu(const std::vector<MenuItem>& men
 KeyboardPageView::KeyboardPageView(CXTPShortcutManager& shortcuts,
                                    std::vector<CommandCategory> categories, QWidget* parent)
     : QWidget(parent), m_shortcuts(shortcuts), m_categories(std::move(categories)) {
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(tr("Category:"), this), 0, 0);
+    auto* row = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    left->addWidget(new QLabel(tr("Category:"), this));
     m_category = new QComboBox(this);
     m_category->setObjectName(QStringLiteral("category"));
     for (const CommandCategory& c : m_categories)
         m_category->addItem(c.name);
-    grid->addWidget(m_category, 1, 0);
-    grid->addWidget(new QLabel(tr("Commands:"), this), 2, 0);
+    left->addWidget(m_category);
+    left->addWidget(new QLabel(tr("Commands:"), this));
     m_commands = new QListWidget(this);
     m_commands->setObjectName(QStringLiteral("commands"));
-    grid->addWidget(m_commands, 3, 0, 3, 1);
+    left->addWidget(m_commands, 1);
+    row->addLayout(left, 1);
 
-    grid->addWidget(new QLabel(tr("Current Keys:"), this), 0, 1);
+    auto* middle = new QVBoxLayout;
+    middle->addWidget(new QLabel(tr("Current Keys:"), this));
     m_keys = new QListWidget(this);
     m_keys->setObjectName(QStringLiteral("currentKeys"));
-    grid->addWidget(m_keys, 1, 1, 3, 1);
-    grid->addWidget(new QLabel(tr("Press New Shortcut Key:"), this), 4, 1);
+    middle->addWidget(m_keys, 1);
+    middle->addWidget(new QLabel(tr("Press New Shortcut Key:"), this));
     m_newKey = new QKeySequenceEdit(this);
     m_newKey->setObjectName(QStringLiteral("newKey"));
-    grid->addWidget(m_newKey, 5, 1);
+    middle->addWidget(m_newKey);
+    row->addLayout(middle, 1);
 
     auto* buttons = new QVBoxLayout;
+    buttons->addSpacing(QFontMetrics(font()).height() + 4);
     m_assign = new QPushButton(tr("&Assign"), this);
     m_assign->setObjectName(QStringLiteral("assign"));
     m_remove = new QPushButton(tr("&Remove"), this);
@@ -86,7 +92,7 @@ KeyboardPageView::KeyboardPageView(CXTPShortcutManager& shortcuts,
     buttons->addWidget(m_remove);
     buttons->addWidget(reset);
     buttons->addStretch();
-    grid->addLayout(buttons, 1, 2, 5, 1);
+    row->addLayout(buttons);
 
     connect(m_category, &QComboBox::currentIndexChanged, this, [this](int i) { ShowCategory(i); });
     connect(m_commands, &QListWidget::currentRowChanged, this, [this] { ShowKeys(); });

@@ -90,12 +90,12 @@ QString CXTPOffice2003Theme::MenuBarStyleSheet() const {
 }
 
 QString CXTPOffice2003Theme::PopupMenuStyleSheet() const {
-    // The gutter is a hard stop in a horizontal gradient: the first 24 pixels of a
-    // menu about 200 pixels wide.
+    // The gutter is a hard stop in a horizontal gradient: about the first 24
+    // pixels of a menu 160 pixels wide or a little more.
     return QStringLiteral(
                "QMenu { background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 %1, "
-               "stop:0.11 %2, stop:0.1101 %3, stop:1 %3); border: 1px solid %4; color: black; "
-               "padding: 2px; }"
+               "stop:0.15 %2, stop:0.1501 %3, stop:1 %3); border: 1px solid %4; color: black; "
+               "padding: 2px; min-width: 160px; }"
                "QMenu::item { padding: 3px 24px 3px 30px; border: 1px solid transparent; "
                "background: transparent; }"
                "QMenu::item:selected { background: %5; border: 1px solid %6; }"

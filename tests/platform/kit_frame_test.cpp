@@ -185,6 +185,14 @@ TEST_F(KitFrame, MenuBarComesFromTheMenuResourceAndAcceleratorsWork) {
         texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
     EXPECT_EQ(texts, (QStringList{"Setup", "-", "E&xit", kit::MenuBarView::ExpandText()}));
     Q_EMIT system->aboutToHide();
+    // The expand item reopens the menu in full.
+    system->popup(QPoint(20, 40));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(system));
+    system->actions().back()->trigger();
+    QTRY_VERIFY(system->isVisible() && system->actions().size() == 4);
+    EXPECT_EQ(system->actions()[1]->text(), "&Print...");
+    system->grab().toImage().save(QStringLiteral(QV_KIT_SHOT_DIR "/kit_menu.png"));
+    system->hide();
     frame->GetCommandBars()->GetCommandBarsOptions()->bAlwaysShowFullMenus = TRUE;
     Q_EMIT system->aboutToShow();
     EXPECT_EQ(system->actions().size(), 4);
@@ -286,6 +294,7 @@ TEST_F(KitFrame, ReassignedShortcutIsSavedAndInForceInANewFrame) {
             page->findChild<QPushButton*>("assign")->click();
             auto* keys = page->findChild<QListWidget*>("currentKeys");
             ASSERT_EQ(keys->count(), 1);
+            w->grab().toImage().save(QStringLiteral(QV_KIT_SHOT_DIR "/kit_customize_keyboard.png"));
             // Full menus switched on from the options page.
             tabs->setCurrentIndex(3);
             auto* full = options.GetWidget()->findChild<QAbstractButton*>("alwaysShowFullMenus");

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 const QString kBanner = QString::fromUtf8(
@@ -72,6 +74,39 @@ TEST(KitMarkup, UnknownOrBrokenMarkupIsPlainText) {
     for (const auto& r : entity->runs)
         joined += r.text;
     EXPECT_EQ(joined, "a & b");
+}
+
+// Damaged banners (bytes dropped, doubled or swapped) parse or fall back to
+// plain text, and both measure and draw.
+TEST(KitMarkup, DamagedMarkupNeverBreaksTheBar) {
+    std::mt19937 rng(2026);
+    QImage img(120, 24, QImage::Format_RGB32);
+    QPainter painter(&img);
+    for (int round = 0; round < 2000; ++round) {
+        QString text = kBanner;
+        const int edits = 1 + static_cast<int>(rng() % 4);
+        for (int e = 0; e < edits && !text.isEmpty(); ++e) {
+            const qsizetype at = static_cast<qsizetype>(rng() % static_cast<unsigned>(text.size()));
+            switch (rng() % 3) {
+                case 0:
+                    text.remove(at, 1 + static_cast<qsizetype>(rng() % 8));
+                    break;
+                case 1:
+                    text.insert(at, text.mid(at, 1 + static_cast<qsizetype>(rng() % 8)));
+                    break;
+                default:
+                    text[at] = QChar(static_cast<char16_t>(rng() % 0x80));
+                    break;
+            }
+        }
+        const kit::MarkupBlock block = kit::MarkupOrPlain(text);
+        if (!kit::ParseMarkup(text)) {
+            ASSERT_EQ(block.runs.size(), 1u);
+            EXPECT_EQ(block.runs[0].text, text);
+        }
+        kit::MeasureMarkup(block, QFont());
+        kit::DrawMarkup(painter, img.rect(), block, QFont(), Qt::black);
+    }
 }
 
 int CountNear(const QImage& img, const QRect& area, QColor want, int tolerance = 40) {
