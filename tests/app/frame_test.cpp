@@ -7,11 +7,14 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTimer>
+#include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/quorvane.hpp"
 #include "app/resource.h"
+#include "framework/gui_io_service.hpp"
 #include "platform/kit/paint_manager.hpp"
 #include "platform/kit/status_bar.hpp"
 
@@ -74,6 +77,20 @@ TEST_F(FrameTest, CommandBarsHoldTheMenuShortcutsAndTheme) {
 
     // The frame offers the kit's Customize command.
     EXPECT_TRUE(bars->IsCommandHandled(XTP_ID_CUSTOMIZE));
+}
+
+TEST(TimerProc, DropsWhatAHandlerThrowsAndRunsTheRestAtTheNextTick) {
+    for (int i = 0; i < 3; ++i) {
+        IoServiceTimerProc(nullptr, WM_TIMER, 0, 0);  // whatever earlier tests left
+    }
+    std::vector<int> ran;
+    gui_io_service.post([&] { ran.push_back(1); });
+    gui_io_service.post([] { throw std::runtime_error("a reaction failed"); });
+    gui_io_service.post([&] { ran.push_back(3); });
+    IoServiceTimerProc(nullptr, WM_TIMER, 0, 0);  // posted before: due now
+    EXPECT_NO_THROW(IoServiceTimerProc(nullptr, WM_TIMER, 0, 0));
+    EXPECT_NO_THROW(IoServiceTimerProc(nullptr, WM_TIMER, 0, 0));
+    EXPECT_EQ(ran, (std::vector<int>{1, 3}));
 }
 
 TEST(AboutBox, ShowsTheIconAndVersionAndClosesWithEscape) {
