@@ -16,6 +16,11 @@
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
+namespace {
+constexpr int kDefaultWidth = 800;
+constexpr int kDefaultHeight = 600;
+}  // namespace
+
 CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd() = default;
 
@@ -28,12 +33,13 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentW
                           CCreateContext* pContext) {
     m_nIDHelp = nIDResource;
     m_strTitle = AfxExtractSubString(AfxLoadString(nIDResource), 0);
-    if (!CreateEx(0, nullptr, m_strTitle.c_str(), dwDefaultStyle & ~WS_VISIBLE, CRect(0, 0, 0, 0),
-                  pParentWnd, 0, pContext)) {
+    // The frame has its first size before OnCreate runs, so a frame that
+    // centres itself there centres its real size.
+    if (!CreateEx(0, nullptr, m_strTitle.c_str(), dwDefaultStyle & ~WS_VISIBLE,
+                  CRect(0, 0, kDefaultWidth, kDefaultHeight), pParentWnd, 0, pContext)) {
         return FALSE;
     }
     QWidget* w = GetWidget();
-    w->resize(w->sizeHint().expandedTo(QSize(800, 600)));
     const QIcon icon = AfxLoadIconQt(nIDResource);
     if (!icon.isNull()) {
         w->setWindowIcon(icon);

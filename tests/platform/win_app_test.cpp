@@ -61,6 +61,7 @@ TEST(WinApp, StartsWithNewShowsTheFrameAndTicksUntilClosed) {
         EXPECT_TRUE(w->isVisible());
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Quorvane"));  // no FWS_ADDTOTITLE
         EXPECT_FALSE(w->windowIcon().isNull());
+        EXPECT_EQ(MainFrame()->sizeAtCreate, QSize(800, 600));
         ASSERT_NE(ActiveDoc(), nullptr);
         EXPECT_EQ(ActiveDoc()->newCount, 1);
         ASSERT_NE(ActiveView(), nullptr);

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <memory>
 
 #include "platform/win/message_box.hpp"
@@ -273,6 +274,14 @@ BOOL CDemoFrame::PreCreateWindow(CREATESTRUCT& cs) {
     }
     cs.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
     return TRUE;
+}
+
+int CDemoFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    if (CFrameWnd::OnCreate(lpCreateStruct) == -1) {
+        return -1;
+    }
+    sizeAtCreate = GetWidget()->size();
+    return 0;
 }
 
 void CDemoFrame::OnFrameCmd() {

@@ -3,6 +3,7 @@
 // and a text, a frame, an application like the viewer's, and resources.
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <string>
@@ -101,8 +102,12 @@ public:
 
 class CDemoFrame : public CFrameWnd {
     DECLARE_DYNCREATE(CDemoFrame)
+public:
+    QSize sizeAtCreate;  // the window's size when OnCreate ran
+
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    int OnCreate(LPCREATESTRUCT lpCreateStruct) override;
     void OnFrameCmd();
     DECLARE_MESSAGE_MAP()
 };
