@@ -183,8 +183,18 @@ TEST(EndToEnd, SetupReadingsNewVanishAndExit) {
         if (c.raw < 100 || c.delta < 1 || c.noise < 1) {
             return false;
         }
-        mark = c;
         stopwatch.start();
+        return true;
+    });
+
+    // What the simulator wrote while nobody read arrives in one burst at the
+    // open; the pace is measured after it.
+    script.add("the backlog has arrived", 3000, [&] {
+        if (stopwatch.elapsed() < 1000) {
+            return false;
+        }
+        mark = counts();
+        stopwatch.restart();
         return true;
     });
 

@@ -107,6 +107,7 @@ TEST(AboutBox, ShowsTheIconAndVersionAndClosesWithEscape) {
         }
         EXPECT_TRUE(text);
         EXPECT_TRUE(icon);
+        box->grab().save(QStringLiteral(QV_APP_OUT_DIR "/about_box.png"), "PNG");
         QTest::keyClick(box, Qt::Key_Escape);
     });
     theApp.OnAppAbout();
