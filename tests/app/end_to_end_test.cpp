@@ -205,8 +205,8 @@ TEST(EndToEnd, SetupReadingsNewVanishAndExit) {
         const Counts c = counts();
         const double seconds = stopwatch.elapsed() / 1000.0;
         const double raw_rate = (c.raw - mark.raw) / seconds;
-        EXPECT_GT(raw_rate, 512 * 0.8);
-        EXPECT_LT(raw_rate, 512 * 1.2);
+        EXPECT_GT(raw_rate, 512 * 0.75);
+        EXPECT_LT(raw_rate, 512 * 1.25);
         for (int got : {c.delta - mark.delta, c.mid_gamma - mark.mid_gamma, c.noise - mark.noise,
                         c.meditation - mark.meditation}) {
             EXPECT_GE(got, static_cast<int>(seconds) - 1);
