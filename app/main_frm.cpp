@@ -23,12 +23,6 @@ BOOL CMainFrame::PreCreateWindow(CREATESTRUCT& cs) {
         return FALSE;
     }
     cs.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
-    // The desktop's default size for a new main window, so that centring
-    // it in OnCreate places the window that is then shown.
-    if (cs.cx <= 0 || cs.cy <= 0) {
-        cs.cx = 800;
-        cs.cy = 600;
-    }
     return TRUE;
 }
 
