@@ -1,8 +1,6 @@
-#include <cstdio>
+// The viewer's entry: the application object theApp does the rest.
+#include "platform/win/win_app.hpp"
 
-int main() {
-    std::puts(
-        "Quorvane: the actor framework is built; the settings store, the headset link and the "
-        "viewer's windows are not built yet, so there is nothing to show.");
-    return 0;
+int main(int argc, char** argv) {
+    return AfxWinMain(argc, argv);
 }

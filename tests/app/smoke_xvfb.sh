@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Smoke run of the real viewer on a virtual X server (the xcb platform):
+# start it, let it run a few seconds, take a screenshot into the build
+# directory, and check that it is still running. Exits 77 (skipped) when no
+# X server can be started here.
+#   smoke_xvfb.sh QUORVANE GRAB_SCREEN OUT_DIR
+set -u
+app=$1 grab=$2 out=$3
+
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "SKIP: Xvfb is not installed"
+  exit 77
+fi
+
+work=$(mktemp -d)
+app_pid=""
+xvfb_pid=""
+cleanup() {
+  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A free display number: Xvfb tells us which one it took.
+exec 3<> "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=""
+for _ in $(seq 1 50); do
+  display=$(head -n1 "$work/displayfd" 2>/dev/null | tr -d '[:space:]')
+  [ -n "$display" ] && break
+  if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+if [ -z "$display" ]; then
+  echo "SKIP: could not start Xvfb"; cat "$work/xvfb.log"
+  exit 77
+fi
+export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+# The viewer's profile and settings go to the scratch directory: its profile
+# under XDG_CONFIG_HOME, configure.dat beside a copy of the executable.
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+cp "$app" "$work/quorvane"
+
+"$work/quorvane" >"$work/app.log" 2>&1 &
+app_pid=$!
+sleep 4
+if ! kill -0 "$app_pid" 2>/dev/null; then
+  echo "FAIL: the viewer ended early"; cat "$work/app.log"
+  app_pid=""
+  exit 1
+fi
+if ! "$grab" "$out/smoke_xvfb.png"; then
+  echo "FAIL: no screenshot"
+  exit 1
+fi
+echo "screenshot: $out/smoke_xvfb.png"
+exit 0
