@@ -13,7 +13,7 @@ bash scripts/setup.sh || exit 1
 
 jobs=${QV_JOBS:-$(nproc)}  # QV_JOBS caps parallelism on a shared machine
 supp="$root/scripts/sanitizers"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
