@@ -42,6 +42,12 @@ void ToItems(const std::vector<MenuEntry>& entries, std::vector<kit::MenuItem>& 
 
 }  // namespace
 
+std::vector<kit::MenuItem> kit::MenuItemsFromResource(const MenuResource& menu) {
+    std::vector<kit::MenuItem> items;
+    ToItems(menu.items, items);
+    return items;
+}
+
 bool CXTPShortcutManager::SetAccelerators(unsigned int nIDResource) {
     if (!AfxFindAccelerators(nIDResource))
         return false;

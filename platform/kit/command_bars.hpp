@@ -18,9 +18,14 @@
 
 class CXTPCommandBars;
 class QMenu;
+struct MenuResource;
 namespace kit {
 class MenuBarView;
 struct MenuItem;
+
+/// The items of a menu resource, as the menu bar and the customize pages
+/// show them.
+std::vector<MenuItem> MenuItemsFromResource(const MenuResource& menu);
 }  // namespace kit
 
 // The kit's command and string ids.

@@ -1,5 +1,6 @@
 #include "platform/kit/customize.hpp"
 
+#include "platform/kit/command_bars.hpp"
 #include "platform/kit/menu_bar_view.hpp"
 #include "platform/win/qt_bridge.hpp"
 #include "platform/win/resources.hpp"
@@ -90,17 +91,7 @@ BOOL CXTPCustomizeCommandsPage::AddCategories(UINT nIDMenu) {
     const MenuResource* menu = AfxFindMenu(nIDMenu);
     if (!menu)
         return FALSE;
-    std::vector<kit::MenuItem> items;
-    std::function<void(const std::vector<MenuEntry>&, std::vector<kit::MenuItem>&)> convert =
-        [&](const std::vector<MenuEntry>& in, std::vector<kit::MenuItem>& out) {
-            for (const MenuEntry& e : in) {
-                kit::MenuItem it{AfxToQString(e.text), e.id, e.separator, {}};
-                convert(e.items, it.items);
-                out.push_back(std::move(it));
-            }
-        };
-    convert(menu->items, items);
-    for (kit::CommandCategory& c : kit::CategoriesFromMenu(items))
+    for (kit::CommandCategory& c : kit::CategoriesFromMenu(kit::MenuItemsFromResource(*menu)))
         Insert(std::move(c), -1);
     return TRUE;
 }
@@ -160,17 +151,7 @@ BOOL CXTPCustomizeKeyboardPage::AddCategories(UINT nIDMenu) {
     const MenuResource* menu = AfxFindMenu(nIDMenu);
     if (!menu)
         return FALSE;
-    std::vector<kit::MenuItem> items;
-    std::function<void(const std::vector<MenuEntry>&, std::vector<kit::MenuItem>&)> convert =
-        [&](const std::vector<MenuEntry>& in, std::vector<kit::MenuItem>& out) {
-            for (const MenuEntry& e : in) {
-                kit::MenuItem it{AfxToQString(e.text), e.id, e.separator, {}};
-                convert(e.items, it.items);
-                out.push_back(std::move(it));
-            }
-        };
-    convert(menu->items, items);
-    for (kit::CommandCategory& c : kit::CategoriesFromMenu(items))
+    for (kit::CommandCategory& c : kit::CategoriesFromMenu(kit::MenuItemsFromResource(*menu)))
         m_categories.push_back(std::move(c));
     return TRUE;
 }
