@@ -44,7 +44,11 @@ int main(int argc, char** argv) {
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
                        QString::fromStdString(scratch + "/profile"));
 
-    qv_test::headset_simulator sim;
+    // A picture worth looking at: values like a real headset's, from the first.
+    using sim_t = qv_test::headset_simulator;
+    sim_t sim(sim_t::mode::silent);
+    sim.set_signal(sim_t::signal::lifelike);
+    sim.set_mode(sim_t::mode::streaming);
     reg::testing::install_serial_ports({sim.wide_path()});
     conf::config().set_port_name(sim.wide_path());
 

@@ -323,6 +323,9 @@ Engine::Engine() {
     // inset layout, so some layout always owns it and deletes it with the plot.
     plot->axisRect()->insetLayout()->take(plot->legend);
     side = new QCPLayoutGrid;
+    // A little room at the widget's edge, or the frame's right line (drawn
+    // just outside the legend's rectangle) is cut off.
+    side->setMargins(QMargins(0, 4, 4, 0));
     plot->legend->setVisible(true);
     side->addElement(0, 0, plot->legend);
     side->addElement(1, 0, new QCPLayoutElement(plot));

@@ -21,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -148,7 +149,10 @@ void save_picture(QWidget* w, const char* name) {
 }
 
 TEST(EndToEnd, SetupReadingsNewVanishAndExit) {
-    qv_test::headset_simulator sim;
+    // Nothing here checks values; the pictures look like a real headset's.
+    qv_test::headset_simulator sim(qv_test::headset_simulator::mode::silent);
+    sim.set_signal(qv_test::headset_simulator::signal::lifelike);
+    sim.set_mode(qv_test::headset_simulator::mode::streaming);
     reg::testing::install_serial_ports({sim.wide_path()});
     std::filesystem::remove(conf::config_path());
     conf::testing::reload();  // no port configured
@@ -220,20 +224,46 @@ TEST(EndToEnd, SetupReadingsNewVanishAndExit) {
     });
 
     script.add("views follow the newest points once the windows are full", 3000, [&] {
-        // Half a minute of readings, handed to the document as the link would,
-        // so that every window fills without waiting for it.
+        // Half a minute of the simulator's readings, handed to the document
+        // as the link would, so that every window fills without waiting. The
+        // headset keeps quiet meanwhile, so that no live readings land in
+        // the middle of them.
         static bool injected = false;
+        static QElapsedTimer quiet;
         CVarnothDoc* doc = the_doc();
+        if (!quiet.isValid()) {
+            sim.set_mode(qv_test::headset_simulator::mode::silent);
+            quiet.start();
+            return false;
+        }
         if (!injected) {
-            for (int i = 0; i < 16000; ++i) {
-                doc->m_impl->post(vrk::event_ptr(new ev_msg_update_raw(i % 200 - 100)));
+            if (quiet.elapsed() < 200) {
+                return false;  // what was already on its way arrives first
             }
-            for (int i = 0; i < 35; ++i) {
+            using sim_t = qv_test::headset_simulator;
+            const auto lifelike = sim_t::signal::lifelike;
+            auto post = [&](auto* ev) { doc->m_impl->post(vrk::event_ptr(ev)); };
+            const std::uint64_t raw_count = 16000;
+            for (std::uint64_t j = 0, k = 0; j < 35; ++j) {
+                for (; k < raw_count && k < (j + 1) * 512; ++k) {
+                    post(new ev_msg_update_raw(sim_t::raw_value(k, lifelike)));
+                }
+                const sim_t::report_values r = sim_t::report(j, lifelike);
                 auto* power = new ev_msg_update_eeg_power;
-                power->delta = 1000 * i;
-                doc->m_impl->post(vrk::event_ptr(power));
-                doc->m_impl->post(vrk::event_ptr(new ev_msg_update_noise(i)));
+                power->delta = r.bands[0];
+                power->theta = r.bands[1];
+                power->low_alpha = r.bands[2];
+                power->high_alpha = r.bands[3];
+                power->low_beta = r.bands[4];
+                power->high_beta = r.bands[5];
+                power->low_gamma = r.bands[6];
+                power->mid_gamma = r.bands[7];
+                post(new ev_msg_update_noise(r.noise));
+                post(power);
+                post(new ev_msg_update_attention(r.attention));
+                post(new ev_msg_update_meditation(r.meditation));
             }
+            sim.set_mode(qv_test::headset_simulator::mode::streaming);
             injected = true;
             return false;
         }

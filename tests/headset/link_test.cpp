@@ -1,5 +1,9 @@
 #include "headset/online.hpp"
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "headset/serial_line.hpp"
@@ -88,6 +92,79 @@ TEST_F(LinkTest, ReadingsArriveInOrderWithTheirValues) {
     EXPECT_FALSE(line.parity);
     EXPECT_FALSE(line.two_stop_bits);
     EXPECT_EQ(line.character_size, 8);
+}
+
+// The lifelike signal, made for pictures, still has to look like a headset:
+// values within the ranges a real one sends, attention and meditation moving
+// gently, bands in a resting head's order. And the stream carries it whole.
+TEST_F(LinkTest, TheLifelikeSignalStaysInAHeadsetsRangesAndIsStreamedWhole) {
+    using signal = headset_simulator::signal;
+    const std::uint64_t seconds = 300;
+    std::size_t beyond_600 = 0;
+    int peak = 0;
+    for (std::uint64_t k = 0; k < seconds * 512; ++k) {
+        const int v = headset_simulator::raw_value(k, signal::lifelike);
+        peak = std::max(peak, std::abs(v));
+        beyond_600 += std::abs(v) > 600;
+    }
+    EXPECT_GT(peak, 300);
+    EXPECT_LE(peak, 1000);
+    EXPECT_LT(beyond_600, seconds * 512 / 20);
+
+    std::size_t good_contact = 0;
+    double band_sum[8] = {};
+    for (std::uint64_t j = 0; j < seconds; ++j) {
+        SCOPED_TRACE(j);
+        const auto r = headset_simulator::report(j, signal::lifelike);
+        const auto prev = headset_simulator::report(j == 0 ? 0 : j - 1, signal::lifelike);
+        EXPECT_GE(r.noise, 0);
+        EXPECT_LE(r.noise, 50);
+        good_contact += r.noise == 0;
+        for (auto [now, before] :
+             {std::pair{r.attention, prev.attention}, std::pair{r.meditation, prev.meditation}}) {
+            EXPECT_GE(now, 20);
+            EXPECT_LE(now, 90);
+            EXPECT_LE(std::abs(now - before), 12);
+        }
+        for (int b = 0; b < 8; ++b) {
+            EXPECT_GT(r.bands[b], 0);
+            EXPECT_LE(r.bands[b], 16777215);
+            EXPECT_LE(std::abs(r.bands[b] - prev.bands[b]), r.bands[b]);  // no leaps
+            band_sum[b] += r.bands[b];
+        }
+    }
+    EXPECT_GT(good_contact, seconds * 8 / 10);
+    // delta > theta > alphas > betas > gammas, on average.
+    EXPECT_GT(band_sum[0], 2 * band_sum[1]);
+    EXPECT_GT(band_sum[1], 2 * std::max(band_sum[2], band_sum[3]));
+    EXPECT_GT(std::min(band_sum[2], band_sum[3]), std::max(band_sum[4], band_sum[5]));
+    EXPECT_GT(std::min(band_sum[4], band_sum[5]), std::max(band_sum[6], band_sum[7]));
+
+    headset_simulator sim(sim_mode::silent);
+    sim.set_signal(signal::lifelike);
+    sim.set_mode(sim_mode::streaming);
+    online_link on(sim);
+    ASSERT_TRUE(on.rec->wait_count<ev_msg_update_meditation>(1, 5000ms));
+    const auto raw = on.raw_values();
+    ASSERT_GE(raw.size(), 512u);
+    // Where the readings start in the sequence (values repeat: match a few).
+    auto starts_at = [&](std::uint64_t k) {
+        for (std::uint64_t i = 0; i < 8; ++i)
+            if (raw[i] != headset_simulator::raw_value(k + i, signal::lifelike))
+                return false;
+        return true;
+    };
+    std::uint64_t k = 0;
+    while (k < sim.raw_frames_sent() && !starts_at(k))
+        ++k;
+    for (std::size_t i = 0; i < raw.size(); ++i)
+        ASSERT_EQ(raw[i], headset_simulator::raw_value(k + i, signal::lifelike)) << i;
+    const std::int32_t delta = on.rec->all<ev_msg_update_eeg_power>().front()->delta;
+    std::uint64_t j = 0;
+    while (j < sim.reports_sent() &&
+           headset_simulator::report(j, signal::lifelike).bands[0] != delta)
+        ++j;
+    EXPECT_LT(j, sim.reports_sent());
 }
 
 struct line_case {

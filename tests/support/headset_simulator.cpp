@@ -7,7 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <stdexcept>
 
 namespace qv_test {
@@ -29,14 +31,81 @@ void put_be24(std::vector<std::uint8_t>& out, std::int32_t v) {
     out.push_back(static_cast<std::uint8_t>(v & 0xFF));
 }
 
+constexpr double two_pi = 6.283185307179586;
+
+/// A well-mixed 64-bit hash of n (splitmix64's finaliser).
+std::uint64_t mix(std::uint64_t n) {
+    n += 0x9E3779B97F4A7C15ull;
+    n = (n ^ (n >> 30)) * 0xBF58476D1CE4E5B9ull;
+    n = (n ^ (n >> 27)) * 0x94D049BB133111EBull;
+    return n ^ (n >> 31);
+}
+
+/// Pseudo-random in [-1, 1), a function of n and salt alone.
+double jitter(std::uint64_t n, std::uint64_t salt) {
+    return static_cast<double>(mix(n ^ (salt * 0xD6E8FEB86659FD93ull)) >> 11) * 0x1.0p-52 - 1.0;
+}
+
+double wave(double t, double hz, double phase) {
+    return std::sin(two_pi * hz * t + phase);
+}
+
+std::int16_t lifelike_raw(std::uint64_t k) {
+    const double t = static_cast<double>(k) / 512.0;
+    const double drift =
+        150 * wave(t, 0.11, 0.7) + 80 * wave(t, 0.29, 2.1) + 40 * wave(t, 0.43, 4.0);
+    // Alpha waxes and wanes (20..320) and its frequency wobbles a little.
+    const double strength = 170 + 110 * wave(t, 0.045, 1.3) + 40 * wave(t, 0.17, 0.0);
+    const double alpha = strength * std::sin(two_pi * 10.1 * t + 1.5 * wave(t, 0.21, 0.0));
+    const double theta = 50 * wave(t, 6.3, 0.4);
+    const double beta = 22 * wave(t, 19.7, 1.1) + 12 * wave(t, 27.3, 0.0);
+    const double noise = 45 * (jitter(k, 1) + jitter(k, 2));
+    const double v = std::clamp(drift + alpha + theta + beta + noise, -32768.0, 32767.0);
+    return static_cast<std::int16_t>(std::lround(v));
+}
+
+headset_simulator::report_values lifelike_report(std::uint64_t j) {
+    const double t = static_cast<double>(j);
+    headset_simulator::report_values r{};
+    // Good contact, now and then a brief small loss.
+    const std::uint64_t h = mix(j ^ 0x5EEDull);
+    r.noise = h % 17 == 0 ? static_cast<std::int32_t>(10 + (h >> 8) % 41) : 0;
+    auto level = [&](double centre, double slow, double slow_s, double fast, double fast_s,
+                     double phase, std::uint64_t salt) {
+        const double v = centre + slow * wave(t, 1 / slow_s, phase) +
+                         fast * wave(t, 1 / fast_s, phase * 0.37 + 0.3) + 3 * jitter(j, salt);
+        return static_cast<std::int32_t>(std::lround(std::clamp(v, 20.0, 90.0)));
+    };
+    r.attention = level(55, 20, 53, 11, 14, 1.0, 3);
+    r.meditation = level(55, 18, 67, 12, 19, 2.5, 4);
+    // A resting head's proportions: delta far above the rest, gammas lowest.
+    static const double centre[8] = {400000, 110000, 32000, 27000, 20000, 15000, 7000, 3500};
+    for (int b = 0; b < 8; ++b) {
+        const double slow_s = 23 + 4 * b;
+        const double fast_s = 7 + 1.3 * b;
+        const double e = 0.5 * wave(t, 1 / slow_s, 1.7 * b) +
+                         0.3 * wave(t, 1 / fast_s, 2.9 * b + 0.5) +
+                         0.08 * jitter(j, 10 + static_cast<std::uint64_t>(b));
+        r.bands[b] = static_cast<std::int32_t>(
+            std::lround(std::clamp(centre[b] * std::exp(e), 0.0, 16777215.0)));
+    }
+    return r;
+}
+
 }  // namespace
 
-std::int16_t headset_simulator::raw_value(std::uint64_t k) {
+std::int16_t headset_simulator::raw_value(std::uint64_t k, signal s) {
+    if (s == signal::lifelike) {
+        return lifelike_raw(k);
+    }
     // Walks the whole signed range, negative values included.
     return static_cast<std::int16_t>(static_cast<std::uint16_t>((k * 977u + 12345u) & 0xFFFFu));
 }
 
-headset_simulator::report_values headset_simulator::report(std::uint64_t j) {
+headset_simulator::report_values headset_simulator::report(std::uint64_t j, signal s) {
+    if (s == signal::lifelike) {
+        return lifelike_report(j);
+    }
     report_values r{};
     r.noise = static_cast<std::int32_t>((j * 29) % 201);
     r.attention = static_cast<std::int32_t>((j * 7 + 3) % 101);
@@ -128,6 +197,11 @@ void headset_simulator::set_mode(mode m) {
         mode_ = m;
         next_frame_ = std::chrono::steady_clock::now();
     }
+}
+
+void headset_simulator::set_signal(signal s) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    signal_ = s;
 }
 
 void headset_simulator::vanish() {
@@ -292,10 +366,10 @@ void headset_simulator::write_due(std::chrono::steady_clock::time_point now) {
             }
             push(junk);
         } else {
-            push(raw_frame(raw_value(raw_sent_)));
+            push(raw_frame(raw_value(raw_sent_, signal_)));
             ++raw_sent_;
             if (raw_sent_ % raw_per_report == 0) {
-                push(report_frame(report(reports_sent_)));
+                push(report_frame(report(reports_sent_, signal_)));
                 ++reports_sent_;
             }
         }

@@ -26,6 +26,25 @@
 // stays contiguous across reopens, silences and garbage; vanish() loses
 // whatever the old device still held.
 //
+// Signals: what the streamed values are. counting (the default) is the
+// sequence above, made for checking order and values: raw_value(k) walks
+// the whole int16 range by steps of 977, report(j) spreads the bands over
+// the whole 24-bit range. lifelike looks like a real headset on a resting
+// head, for pictures and demonstrations, and is as deterministic (a function
+// of k and j alone):
+//   raw, 512 samples a second: a ~10 Hz alpha rhythm whose strength waxes
+//     and wanes over tens of seconds, a little 6 Hz theta and 20 Hz beta, a
+//     slow baseline drift (0.1..0.4 Hz) and pseudo-random noise; mostly
+//     within +-300..+-600, never beyond +-1000;
+//   report, once a second: signal quality 0 (good contact) with now and then
+//     a small value (up to 50); attention and meditation wandering smoothly
+//     within 20..90; band powers in a resting head's proportions, each
+//     drifting smoothly from report to report around its own level: delta
+//     ~4*10^5 (about 1.5*10^5..10^6), theta ~10^5, low/high alpha ~3*10^4,
+//     low/high beta ~1.5..2*10^4, low gamma ~7*10^3, mid gamma ~3.5*10^3.
+// set_signal() switches at the next frame; the frame counters go on. To have
+// a signal from the first frame on, construct silent, set it, then stream.
+//
 // Modes: streaming (above), silent (writes nothing; the frame counters stop),
 // garbage (random bytes at the same byte rate, never forming a valid frame).
 //
@@ -48,6 +67,7 @@ namespace qv_test {
 class headset_simulator {
 public:
     enum class mode { streaming, silent, garbage };
+    enum class signal { counting, lifelike };
 
     /// One report frame's values.
     struct report_values {
@@ -83,6 +103,7 @@ public:
     std::string device() const;
 
     void set_mode(mode m);
+    void set_signal(signal s);
     /// Closes the pty and removes path(); readers see their reads fail.
     void vanish();
     /// Opens a fresh pty and points path() at it.
@@ -104,9 +125,9 @@ public:
     /// The device's line settings; false while vanished or if unreadable.
     bool read_line_settings(line_settings& out) const;
 
-    /// The stream's values.
-    static std::int16_t raw_value(std::uint64_t k);
-    static report_values report(std::uint64_t j);
+    /// The stream's values: the k-th raw sample and the j-th report.
+    static std::int16_t raw_value(std::uint64_t k, signal s = signal::counting);
+    static report_values report(std::uint64_t j, signal s = signal::counting);
 
     /// Well-formed frames, for tests that feed bytes themselves.
     static std::vector<std::uint8_t> raw_frame(std::int16_t value);
@@ -131,6 +152,7 @@ private:
     int inotify_ = -1;
     int watch_ = -1;  // inotify watch of the current device
     mode mode_;
+    signal signal_ = signal::counting;
     bool stop_ = false;
     std::vector<std::uint8_t> pending_;  // the rest of a frame the pty did not take
     std::chrono::steady_clock::time_point next_frame_;
