@@ -259,24 +259,25 @@ void CDialog::OnEnterKey() {
     if (w == nullptr) {
         return;
     }
-    // Enter on a focused push button presses it; otherwise it sends the
-    // default push button's command, or IDOK.
+    // Enter on a focused push button presses it; otherwise it presses the
+    // default push button, or sends IDOK when there is none.
     if (auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget())) {
         if (w->isAncestorOf(focused) && focused->isEnabled()) {
             focused->click();
             return;
         }
     }
-    int id = IDOK;
+    // The default push button is pressed, whoever made it (a template or a
+    // layer that adds its own buttons).
     const auto buttons = w->findChildren<QPushButton*>();
     for (QPushButton* b : buttons) {
         if (b->isDefault()) {
-            if (!b->isEnabled() || !b->isVisible()) {
-                return;
+            if (b->isEnabled() && b->isVisible()) {
+                b->click();
             }
-            id = win_detail::WidgetId(b);
-            break;
+            return;
         }
     }
+    const int id = IDOK;
     SendMessage(WM_COMMAND, static_cast<WPARAM>(static_cast<UINT>(id) & 0xFFFF));
 }

@@ -3,8 +3,9 @@
 // child).
 //
 // Modal dialogs keep the thread timer running (timer.hpp). Keys and the close
-// box act as on a desktop dialog: Enter sends the default push button's
-// command, or IDOK when there is none; Esc and the close box send IDCANCEL.
+// box act as on a desktop dialog: Enter presses the focused or else the
+// default push button, or sends IDOK when there is none; Esc and the close
+// box send IDCANCEL.
 // IDOK reaches OnOK (exchange data, then EndDialog(IDOK)), IDCANCEL reaches
 // OnCancel (EndDialog(IDCANCEL)), unless the message map handles them first.
 // A push button sends its control id as a command.

@@ -63,6 +63,21 @@ BEGIN_MESSAGE_MAP(CButtonsDlg, CDialog)
 ON_COMMAND(IDC_MORE, &CButtonsDlg::OnMore)
 END_MESSAGE_MAP()
 
+/// An About box with a default button added in code, without a control id.
+class CCodeButtonDlg : public CDialog {
+public:
+    CCodeButtonDlg() : CDialog(IDD_ABOUTBOX) {}
+
+protected:
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        auto* b = new QPushButton(QStringLiteral("Go"), GetWidget());
+        b->setDefault(true);
+        QObject::connect(b, &QPushButton::clicked, b, [this] { EndDialog(42); });
+        return TRUE;
+    }
+};
+
 /// A dialog on IDD_CONTROLS that binds its controls and checks them in
 /// OnInitDialog, then ends itself before the loop starts.
 class CControlsDlg : public CDialog {
@@ -192,6 +207,9 @@ TEST(WinDialog, DoModalResultsForKeysButtonsAndTheCloseBox) {
         }
         EXPECT_EQ(ActiveModal(), nullptr) << c.what;
     }
+    OnModal([](QWidget* w) { PressKey(w, Qt::Key_Return); });
+    CCodeButtonDlg coded;
+    EXPECT_EQ(coded.DoModal(), 42);  // Enter pressed the default button
     // No such template, or a control of an unknown class: -1.
     CDialog none(999);
     EXPECT_EQ(none.DoModal(), -1);
