@@ -212,16 +212,6 @@ void CDialog::EndDialog(int nResult) {
     }
 }
 
-BOOL CDialog::UpdateData(BOOL bSaveAndValidate) {
-    CDataExchange dx(this, bSaveAndValidate);
-    try {
-        DoDataExchange(&dx);
-    } catch (const CUserException&) {
-        return FALSE;
-    }
-    return TRUE;
-}
-
 void CDialog::MapDialogRect(LPRECT lpRect) const {
     if (const DialogTemplate* t = GetTemplate()) {
         AfxMapDialogRect(*t, *lpRect);
@@ -236,8 +226,6 @@ BOOL CDialog::OnInitDialog() {
     UpdateData(FALSE);
     return TRUE;
 }
-
-void CDialog::DoDataExchange(CDataExchange*) {}
 
 void CDialog::OnOK() {
     if (!UpdateData(TRUE)) {

@@ -43,9 +43,6 @@ public:
     /// Ends a modal dialog with `nResult` (the result of DoModal).
     void EndDialog(int nResult);
 
-    /// Runs DoDataExchange; FALSE when it failed.
-    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
-
     /// Dialog units of this dialog's template to pixels.
     void MapDialogRect(LPRECT lpRect) const;
 
@@ -58,7 +55,6 @@ protected:
     /// After the controls exist, before the dialog shows; the default
     /// exchanges data into the controls. Return TRUE.
     virtual BOOL OnInitDialog();
-    virtual void DoDataExchange(CDataExchange* pDX);
     virtual void OnOK();
     virtual void OnCancel();
     void OnClose() override;

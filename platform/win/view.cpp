@@ -110,18 +110,6 @@ void CFormView::OnInitialUpdate() {
     CView::OnInitialUpdate();
 }
 
-BOOL CFormView::UpdateData(BOOL bSaveAndValidate) {
-    CDataExchange dx(this, bSaveAndValidate);
-    try {
-        DoDataExchange(&dx);
-    } catch (const CUserException&) {
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CFormView::DoDataExchange(CDataExchange*) {}
-
 void CFormView::OnSize(UINT nType, int cx, int cy) {
     CView::OnSize(nType, cx, cy);
 }

@@ -55,12 +55,10 @@ public:
     /// Exchanges data into the controls (binding them the first time), then
     /// CView::OnInitialUpdate.
     void OnInitialUpdate() override;
-    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
 
 protected:
     explicit CFormView(UINT nIDTemplate);
 
-    virtual void DoDataExchange(CDataExchange* pDX);
     void OnSize(UINT nType, int cx, int cy) override;
 
     UINT m_nIDTemplate;

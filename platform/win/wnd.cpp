@@ -1,5 +1,7 @@
 #include "platform/win/wnd.hpp"
 
+#include "platform/win/data_exchange.hpp"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
@@ -648,3 +650,15 @@ void CWnd::PreSubclassWindow() {}
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) {
     return OnCmdMsg(static_cast<UINT>(wParam & 0xFFFF), CN_COMMAND, nullptr, nullptr);
 }
+
+BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
+    CDataExchange dx(this, bSaveAndValidate);
+    try {
+        DoDataExchange(&dx);
+    } catch (const CUserException&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CWnd::DoDataExchange(CDataExchange*) {}

@@ -123,7 +123,13 @@ public:
     static HWND HandleOf(QWidget* pWidget);
     static QWidget* WidgetOf(HWND hWnd);
 
+    /// Runs DoDataExchange; FALSE when it failed. Dialogs, pages and forms
+    /// use it to bind (and exchange with) their controls.
+    BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
+
 protected:
+    /// Binds controls with DDX_Control; the default exchanges nothing.
+    virtual void DoDataExchange(class CDataExchange* pDX);
     // --- Notifications (override to handle) ------------------------------
     /// After the window exists; return -1 to fail the creation.
     virtual int OnCreate(LPCREATESTRUCT lpCreateStruct);
