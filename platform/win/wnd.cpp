@@ -152,22 +152,12 @@ CWnd* CWnd::FromHandle(HWND hWnd) {
     temp->m_temporary = true;
     temp->m_hook = std::make_unique<CWndHook>(temp, w, false);
     Temporary()[w] = temp;
-    QObject::connect(w, &QObject::destroyed, [w] {
-        auto t = Temporary().find(w);
-        if (t != Temporary().end()) {
-            CWnd* obj = t->second;
-            Temporary().erase(t);
-            obj->m_hook->Release();
-            obj->m_hook.release();
-            delete obj;
-        }
-    });
+    QObject::connect(w, &QObject::destroyed, [w] { DropTemporary(w); });
     return temp;
 }
 
-void CWnd::Bind(QWidget* pWidget, bool owned) {
-    // A temporary object for this widget gives way to the permanent one.
-    auto t = Temporary().find(pWidget);
+void CWnd::DropTemporary(QWidget* w) {
+    auto t = Temporary().find(w);
     if (t != Temporary().end()) {
         CWnd* obj = t->second;
         Temporary().erase(t);
@@ -175,6 +165,11 @@ void CWnd::Bind(QWidget* pWidget, bool owned) {
         obj->m_hook.release();
         delete obj;
     }
+}
+
+void CWnd::Bind(QWidget* pWidget, bool owned) {
+    // A temporary object for this widget gives way to the permanent one.
+    DropTemporary(pWidget);
     m_hook = std::make_unique<CWndHook>(this, pWidget, true);
     m_ownsWidget = owned;
     Permanent()[pWidget] = this;

@@ -164,6 +164,9 @@ protected:
 private:
     friend class CWndHook;
 
+    /// Deletes the temporary object that stands for `w`, if there is one.
+    static void DropTemporary(QWidget* w);
+
     std::unique_ptr<class CWndHook> m_hook;
     bool m_ownsWidget = false;
     bool m_temporary = false;
