@@ -176,9 +176,13 @@ void CVarnothView::SetupWaveChart() {
     if (diagram == nullptr) {
         return;
     }
+    // The axes outlive a rebuild, and an X view that had slid would stay far
+    // to the right of the new points, which count from 0 again; following the
+    // range again puts each X view back where it stands at start-up.
     CXTPChartAxis* rawX = diagram->GetSecondaryAxisX();
     rawX->SetInterlaced(false);
     rawX->GetRange()->SetAutoRange(false);
+    rawX->GetRange()->SetViewAutoRange(true);
     rawX->GetRange()->SetMaxValue(15360);
     rawX->SetAllowZoom(false);
 
@@ -194,6 +198,7 @@ void CVarnothView::SetupWaveChart() {
     bandX->SetVisible(true);
     bandX->SetInterlaced(false);
     bandX->GetRange()->SetAutoRange(false);
+    bandX->GetRange()->SetViewAutoRange(true);
     bandX->GetRange()->SetMaxValue(30);
     bandX->SetAllowZoom(false);
     bandX->SetMinorCount(1);
@@ -226,6 +231,7 @@ void CVarnothView::SetupLevelChart() {
     x->SetVisible(true);
     x->SetInterlaced(false);
     x->GetRange()->SetAutoRange(false);
+    x->GetRange()->SetViewAutoRange(true);  // back to the start-up view after a slide
     x->GetRange()->SetMaxValue(30);
 
     CXTPChartAxis* y = diagram->GetAxisY();

@@ -7,7 +7,8 @@
 //   1. no port configured: the Setup sheet opens by itself; pick the device, OK;
 //   2. readings flow: about 512 raw points and one band and level point a second;
 //   3. the views follow the newest points once the windows are full;
-//   4. Ctrl+N: both charts rebuilt empty, and they fill again;
+//   4. Ctrl+N: both charts rebuilt empty, their views back at the start, and
+//      they fill again;
 //   5. the device vanishes and returns: the charts resume;
 //   6. Exit: the port is closed, "CommandBars", "NormalLayout" and
 //      configure.dat are written.
@@ -130,9 +131,13 @@ Counts counts() {
     return c;
 }
 
-CXTPChartAxisRange* x_range(CXTPChartControl& chart, bool secondary) {
+CXTPChartAxis* x_axis(CXTPChartControl& chart, bool secondary) {
     auto* d = dynamic_cast<CXTPChartDiagram2D*>(chart.GetContent()->GetDiagrams()->GetAt(0));
-    return (secondary ? d->GetSecondaryAxisX() : d->GetAxisX())->GetRange();
+    return secondary ? d->GetSecondaryAxisX() : d->GetAxisX();
+}
+
+CXTPChartAxisRange* x_range(CXTPChartControl& chart, bool secondary) {
+    return x_axis(chart, secondary)->GetRange();
 }
 
 /// Whether the X view ends at the newest point and spans the window.
@@ -307,6 +312,35 @@ TEST(EndToEnd, SetupReadingsNewVanishAndExit) {
         EXPECT_EQ(c.noise, 0);
         EXPECT_EQ(c.meditation, 0);
         return c.raw == 0;
+    });
+
+    // The views had slid far past the start; the new readings, counted from
+    // 0 again, must show at once rather than after a window's worth of them.
+    script.add("the new link's first readings reach every chart", 6000, [&] {
+        const Counts c = counts();
+        return c.raw >= 1 && c.delta >= 1 && c.noise >= 1;
+    });
+
+    script.add("the newest points lie inside the X views within a second", 1000, [&] {
+        CVarnothView* v = the_view();
+        struct Axis {
+            CXTPChartControl& chart;
+            int series;
+            bool secondary;
+        };
+        const Axis axes[] = {
+            {v->m_chartWave, 0, true}, {v->m_chartWave, 1, false}, {v->m_chartLevels, 0, false}};
+        for (const Axis& a : axes) {
+            a.chart.FlushRedraw();
+            const int n = points(a.chart, a.series) - 1;
+            CXTPChartAxisRange* r = x_range(a.chart, a.secondary);
+            double lower = 0, upper = 0;  // what is drawn
+            a.chart.GetDrawnRange(x_axis(a.chart, a.secondary), &lower, &upper);
+            if (n < r->GetViewMinValue() || n > r->GetViewMaxValue() || n < lower || n > upper) {
+                return false;
+            }
+        }
+        return true;
     });
 
     script.add("the new link opens the port and the charts fill again", 6000, [&] {

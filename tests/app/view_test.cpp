@@ -234,10 +234,48 @@ TEST_F(ViewTest, InitialUpdateRebuildsBothChartsEmpty) {
         EXPECT_EQ(count(level(i)), 0);
     }
     EXPECT_TRUE(view->m_chartWave.GetContent()->GetLegend()->GetVisible());
-    // The band axis had slid; the rebuild leaves its view where it was.
-    ViewWindow w = window_of(diagram(view->m_chartWave)->GetAxisX());
-    EXPECT_FALSE(w.view_auto);
-    EXPECT_EQ(w.view_max, 39);
+}
+
+TEST_F(ViewTest, RebuildPutsSlidViewsBackWhereTheyStartedSoNewReadingsShow) {
+    struct Axis {
+        const char* name;
+        CXTPChartAxis* axis;
+        ViewWindow start_up;
+    };
+    Axis axes[] = {{"raw", diagram(view->m_chartWave)->GetSecondaryAxisX(), {}},
+                   {"band", diagram(view->m_chartWave)->GetAxisX(), {}},
+                   {"level", diagram(view->m_chartLevels)->GetAxisX(), {}}};
+    for (Axis& a : axes) {
+        a.start_up = window_of(a.axis);
+    }
+    for (int n = 0; n < 15400; ++n) {
+        view->AddRawPoint(n % 100);
+    }
+    for (int n = 0; n < 40; ++n) {
+        update(HINT_UPDATE_DELTA, n);
+        update(HINT_UPDATE_NOISE, n);
+    }
+    // The user scrolled the level chart back as well.
+    diagram(view->m_chartLevels)->GetAxisX()->GetRange()->SetViewMinValue(2);
+    diagram(view->m_chartLevels)->GetAxisX()->GetRange()->SetViewMaxValue(20);
+    for (const Axis& a : axes) {
+        ASSERT_FALSE(window_of(a.axis).view_auto) << a.name << " has not slid";
+    }
+
+    view->OnInitialUpdate();
+    update(HINT_UPDATE_RAW, 1);
+    update(HINT_UPDATE_DELTA, 1);
+    update(HINT_UPDATE_NOISE, 1);
+    for (const Axis& a : axes) {
+        SCOPED_TRACE(a.name);
+        const ViewWindow w = window_of(a.axis);
+        EXPECT_EQ(w.min, a.start_up.min);
+        EXPECT_EQ(w.max, a.start_up.max);
+        EXPECT_EQ(w.view_min, a.start_up.view_min);
+        EXPECT_EQ(w.view_max, a.start_up.view_max);
+        EXPECT_EQ(w.view_auto, a.start_up.view_auto);
+        EXPECT_TRUE(w.view_min <= 0 && 0 <= w.view_max);  // the first new point is in view
+    }
 }
 
 TEST(TimeOfDayTest, PacksPartsAndFormatsWithoutCentiseconds) {

@@ -287,35 +287,40 @@ TEST(ChartRange, ViewSlidesWithTheViewsRule) {
     }
 }
 
-TEST(ChartRange, ARebuildKeepsASlidViewUntilTheDataCatchesUp) {
+TEST(ChartRange, ARebuildPutsASlidViewBackAndItSlidesAgainOnceTheWindowIsFull) {
     CXTPChartControl chart;
     SetupWaveChart(chart);
     for (int i = 0; i < 40; ++i) {
         AppendLikeView(chart, 1, i, kBandLimit, false, L"t");
     }
-    CXTPChartAxisRange* r = DiagramOf(chart)->GetAxisX()->GetRange();
+    CXTPChartAxis* axis = DiagramOf(chart)->GetAxisX();
+    CXTPChartAxisRange* r = axis->GetRange();
     EXPECT_EQ(r->GetViewMinValue(), 8);
     EXPECT_EQ(r->GetViewMaxValue(), 39);
 
-    SetupWaveChart(chart);  // what New does
+    SetupWaveChart(chart);  // what New does; the axis is the same one
     EXPECT_EQ(r->GetMaxValue(), 30);
-    EXPECT_FALSE(r->GetViewAutoRange());
-    EXPECT_EQ(r->GetViewMinValue(), 8);
-    EXPECT_EQ(r->GetViewMaxValue(), 39);
-    for (int i = 0; i < 40; ++i) {  // n = 0..39: the view stays
+    EXPECT_TRUE(r->GetViewAutoRange());
+    EXPECT_EQ(r->GetViewMinValue(), 0);
+    EXPECT_EQ(r->GetViewMaxValue(), 30);
+    chart.FlushRedraw();
+    double lo = -1, hi = -1;
+    chart.GetDrawnRange(axis, &lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 30);
+
+    for (int i = 0; i < 33; ++i) {  // n = 0..30 stay, n = 31 and 32 slide
         AppendLikeView(chart, 1, i, kBandLimit, false, L"t");
     }
-    EXPECT_EQ(r->GetMaxValue(), 39);
-    EXPECT_EQ(r->GetViewMinValue(), 8);
-    AppendLikeView(chart, 1, 0, kBandLimit, false, L"t");  // n = 40 slides
-    EXPECT_EQ(r->GetViewMinValue(), 9);
-    EXPECT_EQ(r->GetViewMaxValue(), 40);
+    EXPECT_EQ(r->GetViewMinValue(), 1);
+    EXPECT_EQ(r->GetViewMaxValue(), 32);
     chart.FlushRedraw();
-    // The points of the rebuilt series that slid in are all drawn.
+    // Every point of the rebuilt series is drawn.
     QCPGraph* g = chart.GetPlot()->graph(1);
     ASSERT_NE(g, nullptr);
-    EXPECT_EQ(g->data()->findBegin(9, false)->key, 9);
-    EXPECT_EQ((g->data()->constEnd() - 1)->key, 40);
+    EXPECT_EQ(g->data()->size(), 33);
+    EXPECT_EQ(g->data()->constBegin()->key, 0);
+    EXPECT_EQ((g->data()->constEnd() - 1)->key, 32);
 }
 
 TEST(ChartRange, AutoRangeFitsTheData) {

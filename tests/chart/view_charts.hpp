@@ -72,6 +72,7 @@ inline void SetupWaveChart(CXTPChartControl& chart) {
     CXTPChartAxis* x2 = diagram->GetSecondaryAxisX();
     x2->SetInterlaced(false);
     x2->GetRange()->SetAutoRange(false);
+    x2->GetRange()->SetViewAutoRange(true);  // a rebuild puts a slid view back
     x2->GetRange()->SetMaxValue(kRawLimit);
     x2->SetAllowZoom(false);
     CXTPChartAxis* y2 = diagram->GetSecondaryAxisY();
@@ -85,6 +86,7 @@ inline void SetupWaveChart(CXTPChartControl& chart) {
     x->SetVisible(true);
     x->SetInterlaced(false);
     x->GetRange()->SetAutoRange(false);
+    x->GetRange()->SetViewAutoRange(true);
     x->GetRange()->SetMaxValue(kBandLimit);
     x->SetAllowZoom(false);
     x->SetMinorCount(1);
@@ -115,6 +117,7 @@ inline void SetupLevelChart(CXTPChartControl& chart) {
     x->SetVisible(true);
     x->SetInterlaced(false);
     x->GetRange()->SetAutoRange(false);
+    x->GetRange()->SetViewAutoRange(true);
     x->GetRange()->SetMaxValue(kBandLimit);
     CXTPChartAxis* y = diagram->GetAxisY();
     y->SetVisible(true);
