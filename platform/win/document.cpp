@@ -44,6 +44,7 @@ void CDocument::SetTitle(LPCTSTR lpszTitle) {
 void CDocument::SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU) {
     const QFileInfo info(ToQ(lpszPathName));
     m_strPathName = FromQ(info.absoluteFilePath());
+    m_strWrittenPathName.clear();  // DoSave marks its own write afterwards
     SetTitle(FromQ(info.fileName()).c_str());
     if (bAddToMRU) {
         if (CWinApp* app = AfxGetApp()) {
@@ -101,6 +102,7 @@ void CDocument::UpdateAllViews(CView* pSender, LPARAM lHint, CObject* pHint) {
 BOOL CDocument::OnNewDocument() {
     DeleteContents();
     m_strPathName.clear();
+    m_strWrittenPathName.clear();
     SetModifiedFlag(FALSE);
     return TRUE;
 }
@@ -239,13 +241,18 @@ BOOL CDocument::DoSave(LPCTSTR lpszPathName, BOOL bReplace) {
     }
     if (bReplace) {
         SetPathName(newName.c_str());
+        m_strWrittenPathName = m_strPathName;
     }
     return TRUE;
 }
 
 BOOL CDocument::DoFileSave() {
-    if (m_strPathName.empty() || (QFileInfo::exists(ToQ(m_strPathName.c_str())) &&
-                                  !QFileInfo(ToQ(m_strPathName.c_str())).isWritable())) {
+    // Only the document's own file is rewritten unasked: a file it merely
+    // opened (a photo, say) would otherwise be replaced by whatever Serialize
+    // writes, which may be nothing at all.
+    const bool ownFile = !m_strPathName.empty() && m_strPathName == m_strWrittenPathName;
+    if (!ownFile || (QFileInfo::exists(ToQ(m_strPathName.c_str())) &&
+                     !QFileInfo(ToQ(m_strPathName.c_str())).isWritable())) {
         return DoSave(nullptr);
     }
     return DoSave(m_strPathName.c_str());

@@ -6,11 +6,15 @@
 // Serialize; on success the document takes the path and the file's name as
 // its title, the file goes to the top of the recent-file list and the views
 // get their initial update again.
-// Save (ID_FILE_SAVE): writes Serialize's archive to the document's path, or
-// asks for a path first (Save As) when it has none; Save As
-// (ID_FILE_SAVE_AS) always asks. A saved document takes the path and title
-// and goes to the top of the recent-file list. Failures are reported in a
-// message box and leave the document as it was.
+// Save (ID_FILE_SAVE): writes Serialize's archive to the document's path
+// when the document wrote that file itself; otherwise (no path yet, or a
+// path that came from Open, the recent-file list or the command line) it
+// asks for a path first, like Save As, whose dialog asks before replacing a
+// file. A file the document only opened may hold what Serialize never writes
+// back, so it is not overwritten unasked. Save As (ID_FILE_SAVE_AS) always
+// asks. A saved document takes the path and title and goes to the top of the
+// recent-file list. Failures are reported in a message box and leave the
+// document as it was.
 //
 // UpdateAllViews calls OnUpdate of every view but the sender, at once and in
 // the order the views were added.
@@ -37,6 +41,8 @@ public:
     const CString& GetPathName() const { return m_strPathName; }
     /// Takes `lpszPathName` (made absolute) as the path and its file name as
     /// the title; `bAddToMRU` puts it at the top of the recent-file list.
+    /// The path counts as a file the document did not write, so the next
+    /// Save asks first.
     virtual void SetPathName(LPCTSTR lpszPathName, BOOL bAddToMRU = TRUE);
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
 
@@ -63,6 +69,7 @@ public:
     /// Save (bReplace TRUE, or no path) / Save As: asks for a path when
     /// `lpszPathName` is null, then saves. FALSE when cancelled or failed.
     virtual BOOL DoSave(LPCTSTR lpszPathName, BOOL bReplace = TRUE);
+    /// Save: writes the document's own file, else asks as Save As does.
     BOOL DoFileSave();
 
     void Serialize(CArchive& ar) override;
@@ -88,4 +95,7 @@ private:
     CDocTemplate* m_pDocTemplate = nullptr;
     std::vector<CView*> m_viewList;
     bool m_closing = false;
+    // The path this document wrote itself while it is still its path; empty
+    // after New and whenever the path came from elsewhere.
+    CString m_strWrittenPathName;
 };

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QSettings>
@@ -18,6 +19,11 @@
 #include "tests/platform/win_demo.hpp"
 
 using namespace demo;
+
+// Paths print as text when an expectation fails.
+static void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -47,6 +53,17 @@ QString ProfilePath() {
 
 void ClearProfile() {
     QFile::remove(ProfilePath());
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
 }  // namespace
@@ -212,10 +229,14 @@ TEST(WinApp, SaveAndOpenGoThroughTheArchiveAndTheRecentFileList) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         EXPECT_EQ(f.size(), 4 + 4 + 2 * 9);
         f.close();
-        // Save with a path writes without asking.
+        // Save to the file the document wrote itself writes without asking.
         doc->m_value = 43;
-        MainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE);
-        EXPECT_TRUE(app.promptAnswers.empty());
+        app.saveAsPrompts.clear();
+        EXPECT_TRUE(MainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE));
+        EXPECT_TRUE(app.saveAsPrompts.empty());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.read(4), QByteArray("\x2b\0\0\0", 4));
+        f.close();
         // Save As writes a second file and takes its name.
         app.promptAnswers = {second};
         MainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE_AS);
@@ -271,6 +292,101 @@ TEST(WinApp, SaveAndOpenGoThroughTheArchiveAndTheRecentFileList) {
     };
     EXPECT_EQ(RunApp({"demo"}), 0);
     ASSERT_TRUE(QFile::exists(second));
+}
+
+// A document that, like the viewer's, writes nothing: Save of a file it only
+// opened would empty that file.
+TEST(WinDocument, SaveAsksBeforeReplacingAFileTheDocumentDidNotWrite) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString photo = dir.filePath(QStringLiteral("photo.jpg"));
+    const QString fresh = dir.filePath(QStringLiteral("fresh.qv"));
+    const QByteArray bytes("\xFF\xD8\xFF\xE0 not the document's", 23);
+    WriteAll(photo, bytes);
+    CDemoApp app;
+    CDocument doc;
+    doc.m_bAutoDelete = FALSE;
+    // Opened the way the document template opens a file.
+    ASSERT_TRUE(doc.OnOpenDocument(photo.toStdWString().c_str()));
+    doc.SetPathName(photo.toStdWString().c_str(), FALSE);
+
+    // Save asks like Save As, proposing the opened file; cancelled, the
+    // file stays whole.
+    EXPECT_FALSE(doc.DoFileSave());
+    EXPECT_EQ(app.saveAsPrompts, std::vector<QString>{photo});
+    EXPECT_EQ(ReadAll(photo), bytes);
+    EXPECT_EQ(Q(doc.GetPathName()), photo);
+
+    // Answered with a new name, it writes the (empty) document there.
+    app.saveAsPrompts.clear();
+    app.promptAnswers = {fresh};
+    EXPECT_TRUE(doc.DoFileSave());
+    EXPECT_EQ(app.saveAsPrompts.size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_EQ(QFileInfo(fresh).size(), 0);
+    EXPECT_EQ(Q(doc.GetPathName()), fresh);
+    EXPECT_EQ(ReadAll(photo), bytes);
+
+    // That file is the document's own: Save rewrites it without asking.
+    app.saveAsPrompts.clear();
+    WriteAll(fresh, "changed meanwhile");
+    EXPECT_TRUE(doc.DoFileSave());
+    EXPECT_TRUE(app.saveAsPrompts.empty());
+    EXPECT_EQ(QFileInfo(fresh).size(), 0);
+
+    // Opened again, it is an opened file like any other.
+    WriteAll(fresh, "changed meanwhile");
+    ASSERT_TRUE(doc.OnOpenDocument(fresh.toStdWString().c_str()));
+    doc.SetPathName(fresh.toStdWString().c_str(), FALSE);
+    EXPECT_FALSE(doc.DoFileSave());
+    EXPECT_EQ(app.saveAsPrompts, std::vector<QString>{fresh});
+    EXPECT_EQ(ReadAll(fresh), QByteArray("changed meanwhile"));
+    EXPECT_TRUE(app.messages.empty());
+}
+
+TEST(WinApp, SaveAfterOpenFromTheMenuTheRecentListOrTheCommandLineAsksFirst) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("opened.qv"));
+    // A file the demo document reads, with bytes after what it reads that a
+    // silent save would drop.
+    CArchive ar(CArchive::store);
+    ar << std::int32_t{7} << CString(L"seven");
+    QByteArray bytes(reinterpret_cast<const char*>(ar.Buffer().data()),
+                     static_cast<qsizetype>(ar.Buffer().size()));
+    bytes += "trailer";
+    WriteAll(path, bytes);
+
+    enum class Route { Menu, RecentList, CommandLine };
+    for (Route route : {Route::Menu, Route::RecentList, Route::CommandLine}) {
+        SCOPED_TRACE(static_cast<int>(route));
+        ClearProfile();
+        CDemoApp app;
+        bool saved = false;
+        app.script = [&] {
+            if (route == Route::Menu) {
+                app.promptAnswers = {path};
+                MainFrame()->SendMessage(WM_COMMAND, ID_FILE_OPEN);
+            } else if (route == Route::RecentList) {
+                app.AddToRecentFileList(path.toStdWString().c_str());
+                MainFrame()->SendMessage(WM_COMMAND, ID_FILE_MRU_FILE1);
+            }
+            ASSERT_EQ(Q(ActiveDoc()->GetPathName()), path);
+            ASSERT_EQ(ActiveDoc()->m_value, 7);
+            // Ctrl+S: the Save As prompt comes up and is cancelled.
+            app.saveAsPrompts.clear();
+            MainFrame()->SendMessage(WM_COMMAND, ID_FILE_SAVE);
+            EXPECT_EQ(app.saveAsPrompts, std::vector<QString>{path});
+            saved = true;
+        };
+        std::vector<std::string> args = {"demo"};
+        if (route == Route::CommandLine) {
+            args.push_back(path.toStdString());
+        }
+        EXPECT_EQ(RunApp(args), 0);
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(ReadAll(path), bytes);
+    }
 }
 
 TEST(WinApp, RecentFileListSurvivesARestartAndKeepsFourEntries) {

@@ -367,7 +367,11 @@ int CDemoApp::DoMessageBox(LPCTSTR lpszPrompt, UINT nType, UINT nIDPrompt) {
     return (nType & 0xF) == MB_YESNOCANCEL ? IDNO : IDOK;
 }
 
-BOOL CDemoApp::DoPromptFileName(CString& fileName, UINT, DWORD, BOOL, CDocTemplate*) {
+BOOL CDemoApp::DoPromptFileName(CString& fileName, UINT, DWORD, BOOL bOpenFileDialog,
+                                CDocTemplate*) {
+    if (!bOpenFileDialog) {
+        saveAsPrompts.push_back(QString::fromStdWString(fileName));
+    }
     if (promptAnswers.empty()) {
         return FALSE;
     }

@@ -131,6 +131,7 @@ public:
     bool realMessageBoxes = false;
     std::vector<QString> messages;       // texts of framework message boxes
     std::vector<QString> promptAnswers;  // answers to file prompts, in order
+    std::vector<QString> saveAsPrompts;  // names the Save As prompts proposed
     std::vector<QString> exceptions;
     bool shown = false;
 

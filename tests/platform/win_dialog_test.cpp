@@ -1,21 +1,27 @@
 // Dialogs from templates: layout in dialog units, the results of DoModal for
 // keys, buttons and the close box, bound controls, and the thread timer
-// inside modal loops (dialogs, message boxes, file dialogs).
+// inside modal loops (dialogs, message boxes, file dialogs); the Save As
+// dialog asks before it replaces a file.
 #include "platform/win/dialog.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include "platform/win/button.hpp"
@@ -42,6 +48,22 @@ void OnModal(std::function<void(QWidget*)> act) {
         }
     });
     poll->start(10);
+}
+
+/// Runs `act` on the first modal window of type T once one is open; returns
+/// the poll, which the caller deletes if T may never come.
+template <class T>
+QPointer<QTimer> OnModalOf(std::function<void(T*)> act) {
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        if (T* w = qobject_cast<T*>(ActiveModal())) {
+            poll->stop();
+            poll->deleteLater();
+            act(w);
+        }
+    });
+    poll->start(10);
+    return poll;
 }
 
 QRect Mapped(const DialogTemplate& t, int x, int y, int cx, int cy) {
@@ -305,6 +327,42 @@ TEST(WinTimer, TicksGoOnInsideModalDialogsMessageBoxesAndFileDialogs) {
     };
     EXPECT_EQ(RunApp({"demo"}), 0);
     EXPECT_TRUE(ran);
+}
+
+TEST(WinFileDialog, SaveAsAsksBeforeReplacingAnExistingFile) {
+    CDemoApp app;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString existing = dir.filePath(QStringLiteral("existing.qv"));
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        bool asked = false;
+        QPointer<QTimer> question;
+        OnModalOf<QFileDialog>([&](QFileDialog* fd) {
+            question = OnModalOf<QMessageBox>([&](QMessageBox* box) {
+                asked = true;
+                EXPECT_TRUE(box->text().contains(QStringLiteral("existing.qv")))
+                    << box->text().toStdString();
+                box->button(answer)->click();
+            });
+            // The proposed name; the question runs inside. (QDialog's accept
+            // is the public one; the dialog's own override runs.)
+            static_cast<QDialog*>(fd)->accept();
+            if (fd->isVisible()) {
+                fd->reject();  // No keeps the file dialog open
+            }
+        });
+        CString name(existing.toStdWString());
+        const BOOL chosen = app.CWinApp::DoPromptFileName(name, 0, 0, FALSE, nullptr);
+        delete question.data();
+        EXPECT_TRUE(asked) << answer;
+        EXPECT_EQ(chosen != FALSE, answer == QMessageBox::Yes) << answer;
+        EXPECT_EQ(QString::fromStdWString(name), existing) << answer;
+    }
 }
 
 TEST(WinTimer, AProcedureThatOpensADialogIsReenteredInsideIt) {
