@@ -381,6 +381,38 @@ TEST(WinApp, ExceptionsFromTheTimerProcedureReachTheApplicationAndTicksGoOn) {
     EXPECT_EQ(app.exceptions, std::vector<QString>{QStringLiteral("io service failed")});
 }
 
+TEST(WinProfile, ABatchReachesTheFileOnceAtItsOutermostEndAndReadsSeeItBefore) {
+    ClearProfile();
+    CDemoApp app;
+    app.SetRegistryKey(L"Local AppWizard-Generated Applications");
+    app.m_pszProfileName = L"Quorvane";
+    // The file itself. (A second QSettings on the file, made in between,
+    // would write out the first one's pending changes.)
+    const QString path = ProfilePath();
+    auto onDisk = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    {
+        CProfileBatch outer;
+        {
+            CProfileBatch inner;
+            EXPECT_TRUE(app.WriteProfileInt(L"CommandBars", L"BarCount", 2));
+        }
+        app.WriteProfileString(L"Recent File List", nullptr, nullptr);
+        EXPECT_TRUE(app.WriteProfileString(L"Recent File List", L"File1", L"/tmp/a.qv"));
+        EXPECT_EQ(app.GetProfileInt(L"CommandBars", L"BarCount", 0), 2u);
+        EXPECT_EQ(Q(app.GetProfileString(L"Recent File List", L"File1")),
+                  QStringLiteral("/tmp/a.qv"));
+        EXPECT_TRUE(onDisk().isEmpty()) << onDisk().toStdString();
+    }
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("BarCount=2")));
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("File1=/tmp/a.qv")));
+    // Outside a batch a write reaches the file at once.
+    app.WriteProfileInt(L"CommandBars", L"BarCount", 3);
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("BarCount=3")));
+}
+
 TEST(WinProfile, SectionsHoldStringsIntegersAndBinaryValues) {
     ClearProfile();
     CDemoApp app;
