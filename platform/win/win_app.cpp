@@ -542,6 +542,10 @@ int AfxWinMain(int argc, char** argv) {
         QCoreApplication::setApplicationVersion(ToQ(version.productVersion));
     }
 
+    // From here on the end signals close the application (the close waits
+    // for the message loop when one arrives during the start-up).
+    win_detail::EndSignalWatch endSignals(*app);
+
     int code = 0;
     bool started = false;
     AfxCallSafely([&] { started = app->InitInstance() != FALSE; });

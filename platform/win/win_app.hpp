@@ -21,6 +21,14 @@
 // batch ends. Once the main window has gone, the program is ending: every
 // write waits for the exit step, which writes them all at once.
 //
+// Signals: while AfxWinMain runs, SIGTERM, SIGINT and SIGHUP (a `kill`,
+// Ctrl+C in the terminal, the end of the session) close the application as
+// its Exit command does: any modal dialog, message box or menu that is open
+// is cancelled first, then the main window is closed from the message loop,
+// and the program ends with exit code 0 after its exit step. A signal that
+// was ignored when the program started (as under nohup) stays ignored. A
+// second signal after the first ends the process at once.
+//
 // User-interface thread only.
 #pragma once
 
@@ -36,6 +44,9 @@ class CWnd;
 class CDocument;
 class CDocTemplate;
 class QSettings;
+namespace win_detail {
+class EndSignalWatch;
+}
 
 /// What the command line asks for.
 class CCommandLineInfo : public CObject {
@@ -141,6 +152,7 @@ public:
 private:
     friend int AfxWinMain(int argc, char** argv);
     friend class CProfileBatch;
+    friend class win_detail::EndSignalWatch;
     void SetArguments(int argc, char** argv);
     void TakeNameFromResources();
 
