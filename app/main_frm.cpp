@@ -3,6 +3,7 @@
 #include "app/resource.h"
 #include "platform/kit/customize.hpp"
 #include "platform/kit/paint_manager.hpp"
+#include "platform/win/win_app.hpp"
 
 const wchar_t* const kBannerMarkup =
     L"<TextBlock VerticalAlignment='Center'><Bold><Run Foreground='#FF1700'>\x3000Z</Run>"
@@ -75,6 +76,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 }
 
 void CMainFrame::OnClose() {
+    // The state saved here is one save of the profile, written to disk once.
+    // The batch also spans the close itself: when that ends the program, the
+    // exit step writes this state together with the recent-file list.
+    CProfileBatch batch;
     SaveCommandBars(L"CommandBars");
 
     CXTPDockingPaneLayout layout(&m_paneManager);

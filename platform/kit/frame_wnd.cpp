@@ -1,5 +1,7 @@
 #include "platform/kit/frame_wnd.hpp"
 
+#include "platform/win/win_app.hpp"
+
 IMPLEMENT_DYNCREATE(CXTPFrameWnd, CFrameWnd)
 
 CXTPFrameWnd::CXTPFrameWnd() = default;
@@ -18,6 +20,7 @@ void CXTPFrameWnd::LoadMenuAndAccelerators(UINT) {}
 void CXTPFrameWnd::SaveCommandBars(LPCTSTR lpszProfileName) const {
     if (!m_pCommandBars)
         return;
+    CProfileBatch batch;  // the whole state reaches the disk in one write
     m_pCommandBars->SaveOptions(lpszProfileName);
     m_pCommandBars->SaveBarState(lpszProfileName);
     m_pCommandBars->SaveShortcuts(lpszProfileName);

@@ -4,12 +4,15 @@
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "platform/win/dialog_template.hpp"
 #include "platform/win/string.hpp"
 
 class QWidget;
 class QFont;
+class QTimer;
+class CWinApp;
 
 /// The artwork name of icon `nID`, or null (resources.cpp).
 const CString* AfxFindIconArtwork(UINT nID);
@@ -51,5 +54,25 @@ void KillAllTimers();
 
 /// Runs pending deferred deletions (windows destroyed by DestroyWindow).
 void FlushDeferredDeletes();
+
+/// While it lives (AfxWinMain's run), SIGTERM, SIGINT and SIGHUP close the
+/// application as its Exit command does (win_app.hpp). The signal handler
+/// only writes a byte to a pipe that the event loop watches; everything else
+/// runs on the user-interface thread. Needs the QApplication.
+class EndSignalWatch {
+public:
+    explicit EndSignalWatch(CWinApp& app);
+    ~EndSignalWatch();
+    EndSignalWatch(const EndSignalWatch&) = delete;
+    EndSignalWatch& operator=(const EndSignalWatch&) = delete;
+
+private:
+    void Step();
+
+    CWinApp& m_app;
+    std::unique_ptr<QObject> m_context;  // owns the notifier and the retry timer
+    QTimer* m_retry = nullptr;
+    bool m_closing = false;  // the close runs (and may open loops of its own)
+};
 
 }  // namespace win_detail

@@ -70,7 +70,9 @@ void CRecentFileList::WriteList() const {
     if (app == nullptr) {
         return;
     }
-    // The section is rewritten whole, so entries of a longer list go.
+    // The section is rewritten whole, so entries of a longer list go; the
+    // list reaches the disk in one write.
+    CProfileBatch batch;
     app->WriteProfileString(m_strSectionName.c_str(), nullptr, nullptr);
     for (int i = 0; i < m_nSize; ++i) {
         const CString& name = m_arrNames[static_cast<std::size_t>(i)];

@@ -71,6 +71,7 @@ CWinApp::CWinApp(LPCTSTR lpszAppName) {
 }
 
 CWinApp::~CWinApp() {
+    SyncProfile();
     if (g_app == this) {
         g_app = nullptr;
     }
@@ -106,6 +107,7 @@ int CWinApp::Run() {
         // Nothing to wait for: a shell command that made no window.
         return ExitInstance();
     }
+    m_bLoopEntered = true;
     QApplication::exec();
     CloseAllDocuments(TRUE);
     if (m_pMainWnd != nullptr) {
@@ -118,25 +120,86 @@ int CWinApp::ExitInstance() {
     if (m_pRecentFileList != nullptr) {
         m_pRecentFileList->WriteList();
     }
+    // Everything held since the main window went (the frame's state among
+    // it) goes to disk in this one write.
+    SyncProfile();
     return 0;
 }
 
 // --- Profile ----------------------------------------------------------------
 
 namespace {
-std::unique_ptr<QSettings> OpenProfile(const CWinApp& app) {
-    const QString profile =
-        ToQ(app.m_pszProfileName != nullptr ? app.m_pszProfileName : AfxGetAppName());
-    if (app.m_pszRegistryKey != nullptr) {
-        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                           ToQ(app.m_pszRegistryKey), profile);
+
+// The profile is written when CWinApp says so. QSettings on its own also
+// writes pending changes from the event loop, which would split a save that
+// is held for its batch or for the exit step into several writes to disk.
+class ProfileSettings : public QSettings {
+public:
+    using QSettings::QSettings;
+
+protected:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::UpdateRequest) {
+            return true;
+        }
+        return QSettings::event(e);
     }
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, profile);
-}
+};
+
 QString Key(LPCTSTR section, LPCTSTR entry) {
     return ToQ(section) + QLatin1Char('/') + ToQ(entry);
 }
+
 }  // namespace
+
+QSettings& CWinApp::Profile() {
+    const CString org(m_pszRegistryKey);
+    const CString name(m_pszProfileName != nullptr ? m_pszProfileName : AfxGetAppName());
+    if (m_profile == nullptr || org != m_strProfileOrg || name != m_strProfileApp) {
+        SyncProfile();  // held changes belong to the profile they were made for
+        if (m_pszRegistryKey != nullptr) {
+            m_profile = std::make_unique<ProfileSettings>(
+                QSettings::IniFormat, QSettings::UserScope, ToQ(org.c_str()), ToQ(name.c_str()));
+        } else {
+            m_profile = std::make_unique<ProfileSettings>(QSettings::IniFormat,
+                                                          QSettings::UserScope, ToQ(name.c_str()));
+        }
+        m_strProfileOrg = org;
+        m_strProfileApp = name;
+    }
+    return *m_profile;
+}
+
+bool CWinApp::Ending() const {
+    return m_bLoopEntered && m_pMainWnd == nullptr;
+}
+
+BOOL CWinApp::ProfileWritten() {
+    m_bProfileHeld = true;
+    if (m_nProfileBatches == 0 && !Ending()) {
+        SyncProfile();
+    }
+    return m_profile->status() == QSettings::NoError ? TRUE : FALSE;
+}
+
+void CWinApp::SyncProfile() {
+    if (m_profile != nullptr && m_bProfileHeld) {
+        m_bProfileHeld = false;
+        m_profile->sync();
+    }
+}
+
+CProfileBatch::CProfileBatch() : m_pApp(AfxGetApp()) {
+    if (m_pApp != nullptr) {
+        ++m_pApp->m_nProfileBatches;
+    }
+}
+
+CProfileBatch::~CProfileBatch() {
+    if (m_pApp != nullptr && --m_pApp->m_nProfileBatches == 0 && !m_pApp->Ending()) {
+        m_pApp->SyncProfile();
+    }
+}
 
 void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey) {
     m_strRegistryKey = CString(lpszRegistryKey);
@@ -158,7 +221,7 @@ void CWinApp::LoadStdProfileSettings(UINT nMaxMRU) {
 }
 
 CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault) {
-    const QVariant v = OpenProfile(*this)->value(Key(lpszSection, lpszEntry));
+    const QVariant v = Profile().value(Key(lpszSection, lpszEntry));
     if (!v.isValid() || v.typeId() == QMetaType::QByteArray) {
         return CString(lpszDefault);
     }
@@ -166,35 +229,32 @@ CString CWinApp::GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTST
 }
 
 BOOL CWinApp::WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue) {
-    auto s = OpenProfile(*this);
+    QSettings& s = Profile();
     if (lpszEntry == nullptr) {
-        s->remove(ToQ(lpszSection));
+        s.remove(ToQ(lpszSection));
     } else if (lpszValue == nullptr) {
-        s->remove(Key(lpszSection, lpszEntry));
+        s.remove(Key(lpszSection, lpszEntry));
     } else {
-        s->setValue(Key(lpszSection, lpszEntry), ToQ(lpszValue));
+        s.setValue(Key(lpszSection, lpszEntry), ToQ(lpszValue));
     }
-    s->sync();
-    return s->status() == QSettings::NoError ? TRUE : FALSE;
+    return ProfileWritten();
 }
 
 UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault) {
-    const QVariant v = OpenProfile(*this)->value(Key(lpszSection, lpszEntry));
+    const QVariant v = Profile().value(Key(lpszSection, lpszEntry));
     bool ok = false;
     const int n = v.toInt(&ok);
     return static_cast<UINT>(ok ? n : nDefault);
 }
 
 BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue) {
-    auto s = OpenProfile(*this);
-    s->setValue(Key(lpszSection, lpszEntry), nValue);
-    s->sync();
-    return s->status() == QSettings::NoError ? TRUE : FALSE;
+    Profile().setValue(Key(lpszSection, lpszEntry), nValue);
+    return ProfileWritten();
 }
 
 BOOL CWinApp::GetProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, std::vector<BYTE>& data) {
     data.clear();
-    const QVariant v = OpenProfile(*this)->value(Key(lpszSection, lpszEntry));
+    const QVariant v = Profile().value(Key(lpszSection, lpszEntry));
     if (!v.isValid() || v.typeId() != QMetaType::QByteArray) {
         return FALSE;
     }
@@ -205,11 +265,9 @@ BOOL CWinApp::GetProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, std::vect
 
 BOOL CWinApp::WriteProfileBinary(LPCTSTR lpszSection, LPCTSTR lpszEntry, const BYTE* pData,
                                  UINT nBytes) {
-    auto s = OpenProfile(*this);
-    s->setValue(Key(lpszSection, lpszEntry),
-                QByteArray(reinterpret_cast<const char*>(pData), static_cast<qsizetype>(nBytes)));
-    s->sync();
-    return s->status() == QSettings::NoError ? TRUE : FALSE;
+    Profile().setValue(Key(lpszSection, lpszEntry), QByteArray(reinterpret_cast<const char*>(pData),
+                                                               static_cast<qsizetype>(nBytes)));
+    return ProfileWritten();
 }
 
 // --- Documents --------------------------------------------------------------
@@ -483,6 +541,10 @@ int AfxWinMain(int argc, char** argv) {
     if (version.productVersion != nullptr && *version.productVersion != 0) {
         QCoreApplication::setApplicationVersion(ToQ(version.productVersion));
     }
+
+    // From here on the end signals close the application (the close waits
+    // for the message loop when one arrives during the start-up).
+    win_detail::EndSignalWatch endSignals(*app);
 
     int code = 0;
     bool started = false;

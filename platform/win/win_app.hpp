@@ -13,7 +13,21 @@
 // Profile: after SetRegistryKey(key), the profile of the current user is the
 // settings file of organisation `key` and application m_pszProfileName (the
 // application's name) in the user's configuration directory. It holds named
-// sections of string, integer and binary values.
+// sections of string, integer and binary values. The application keeps one
+// settings object for it, so a read sees every earlier write. Each flush of
+// the file to disk can cost tens of milliseconds on a slow disk, so writes
+// are grouped: a write is written to the file at once, except inside a
+// CProfileBatch, whose writes go to the file together when the outermost
+// batch ends. Once the main window has gone, the program is ending: every
+// write waits for the exit step, which writes them all at once.
+//
+// Signals: while AfxWinMain runs, SIGTERM, SIGINT and SIGHUP (a `kill`,
+// Ctrl+C in the terminal, the end of the session) close the application as
+// its Exit command does: any modal dialog, message box or menu that is open
+// is cancelled first, then the main window is closed from the message loop,
+// and the program ends with exit code 0 after its exit step. A signal that
+// was ignored when the program started (as under nohup) stays ignored. A
+// second signal after the first ends the process at once.
 //
 // User-interface thread only.
 #pragma once
@@ -29,6 +43,10 @@
 class CWnd;
 class CDocument;
 class CDocTemplate;
+class QSettings;
+namespace win_detail {
+class EndSignalWatch;
+}
 
 /// What the command line asks for.
 class CCommandLineInfo : public CObject {
@@ -61,7 +79,8 @@ public:
     virtual BOOL InitInstance();
     /// The message loop; returns the exit code (from ExitInstance).
     virtual int Run();
-    /// The exit step: writes the recent-file list; returns the exit code.
+    /// The exit step: writes the recent-file list and whatever else the
+    /// profile holds; returns the exit code.
     virtual int ExitInstance();
 
     // --- Profile --------------------------------------------------------
@@ -73,7 +92,8 @@ public:
     void LoadStdProfileSettings(UINT nMaxMRU = 4);
     CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr);
     /// Writes a string; a null value deletes the entry, and a null entry
-    /// deletes the whole section.
+    /// deletes the whole section. The Write functions return FALSE when the
+    /// profile cannot be written (as far as its last write to disk showed).
     BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
     UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);
     BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
@@ -131,13 +151,46 @@ public:
 
 private:
     friend int AfxWinMain(int argc, char** argv);
+    friend class CProfileBatch;
+    friend class win_detail::EndSignalWatch;
     void SetArguments(int argc, char** argv);
     void TakeNameFromResources();
+
+    /// The profile's settings object, (re)opened for the current key and name.
+    QSettings& Profile();
+    /// After a write: writes the file now, or leaves it to the end of the
+    /// batch or to the exit step. TRUE unless the profile reports an error.
+    BOOL ProfileWritten();
+    /// Writes the held changes to the file (one flush to disk).
+    void SyncProfile();
+    /// The main window has gone after the message loop ran: the exit step
+    /// writes the profile.
+    bool Ending() const;
 
     CString m_strAppName, m_strRegistryKey, m_strProfileName;
     std::vector<CString> m_args;
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;
     bool m_showingException = false;
+    bool m_bLoopEntered = false;  // Run has entered the message loop
+    std::unique_ptr<QSettings> m_profile;
+    CString m_strProfileOrg, m_strProfileApp;  // what m_profile was opened for
+    int m_nProfileBatches = 0;
+    bool m_bProfileHeld = false;  // m_profile has changes not yet written
+};
+
+/// One save of the application profile: the writes made while it lives are
+/// written to the file together, with one flush to disk, when the outermost
+/// batch ends (or, once the program is ending, by the exit step). Does
+/// nothing without an application object.
+class CProfileBatch {
+public:
+    CProfileBatch();
+    ~CProfileBatch();
+    CProfileBatch(const CProfileBatch&) = delete;
+    CProfileBatch& operator=(const CProfileBatch&) = delete;
+
+private:
+    CWinApp* m_pApp;
 };
 
 /// The application object, or null.

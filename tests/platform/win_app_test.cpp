@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 
 #include "platform/win/archive.hpp"
 #include "platform/win/message_box.hpp"
@@ -495,6 +501,113 @@ TEST(WinApp, ExceptionsFromTheTimerProcedureReachTheApplicationAndTicksGoOn) {
     };
     EXPECT_EQ(RunApp({"demo"}), 0);
     EXPECT_EQ(app.exceptions, std::vector<QString>{QStringLiteral("io service failed")});
+}
+
+TEST(WinApp, EndSignalsCloseTheApplicationAlsoOverModalWindowsAndMenus) {
+    struct Case {
+        const char* what;
+        int sig;
+        // Opens what waits for the user (and returns when it has gone);
+        // null for nothing.
+        std::function<void(CDemoApp&)> wait;
+    };
+    const Case cases[] = {
+        {"nothing open, SIGTERM", SIGTERM, nullptr},
+        {"nothing open, SIGINT", SIGINT, nullptr},
+        {"nothing open, SIGHUP", SIGHUP, nullptr},
+        {"About box", SIGTERM,
+         [](CDemoApp&) {
+             MainFrame()->SendMessage(WM_COMMAND, ID_OPEN_ABOUT);
+             EXPECT_TRUE(Logged("about:" + std::to_string(IDCANCEL)));
+         }},
+        {"message box", SIGTERM,
+         [](CDemoApp& app) {
+             app.realMessageBoxes = true;
+             EXPECT_EQ(AfxMessageBox(L"Go on?", MB_YESNO), IDNO);
+         }},
+        {"file dialog", SIGTERM,
+         [](CDemoApp& app) {
+             CString name;
+             EXPECT_FALSE(app.CWinApp::DoPromptFileName(name, 0, 0, TRUE, nullptr));
+         }},
+        {"context menu", SIGTERM,
+         [](CDemoApp&) {
+             QMenu menu(MainFrame()->GetWidget());
+             menu.addAction(QStringLiteral("Customize..."));
+             EXPECT_EQ(menu.exec(QPoint(20, 20)), nullptr);
+         }},
+        {"About box opened by a tick", SIGTERM,
+         [](CDemoApp&) {
+             // As the document's reaction opens the Setup sheet from inside
+             // the timer procedure.
+             g_onTick = [] {
+                 g_onTick = nullptr;
+                 MainFrame()->SendMessage(WM_COMMAND, ID_OPEN_ABOUT);
+             };
+             EXPECT_TRUE(WaitFor([] { return Logged("about:" + std::to_string(IDCANCEL)); }));
+         }},
+    };
+    for (const Case& c : cases) {
+        struct sigaction now {};
+        sigaction(c.sig, nullptr, &now);
+        if (now.sa_handler == SIG_IGN) {
+            continue;  // ignored by whoever started the tests, so by the program too
+        }
+        CDemoApp app;
+        bool waited = false;
+        app.script = [&] {
+            // The signal arrives once the modal window or menu shows.
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (!c.wait || ActiveModal() != nullptr || QApplication::activePopupWidget()) {
+                    poll.stop();
+                    raise(c.sig);
+                }
+            });
+            poll.start(10);
+            if (c.wait) {
+                c.wait(app);
+            }
+            waited = true;
+            // The close comes from the signal, not from the end of the script.
+            EXPECT_TRUE(WaitFor([] { return AfxGetMainWnd() == nullptr; })) << c.what;
+        };
+        EXPECT_EQ(RunApp({"demo"}), 0) << c.what;
+        EXPECT_TRUE(waited) << c.what;
+        EXPECT_EQ(AfxGetMainWnd(), nullptr) << c.what;
+    }
+}
+
+TEST(WinProfile, ABatchReachesTheFileOnceAtItsOutermostEndAndReadsSeeItBefore) {
+    ClearProfile();
+    CDemoApp app;
+    app.SetRegistryKey(L"Local AppWizard-Generated Applications");
+    app.m_pszProfileName = L"Quorvane";
+    // The file itself. (A second QSettings on the file, made in between,
+    // would write out the first one's pending changes.)
+    const QString path = ProfilePath();
+    auto onDisk = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    {
+        CProfileBatch outer;
+        {
+            CProfileBatch inner;
+            EXPECT_TRUE(app.WriteProfileInt(L"CommandBars", L"BarCount", 2));
+        }
+        app.WriteProfileString(L"Recent File List", nullptr, nullptr);
+        EXPECT_TRUE(app.WriteProfileString(L"Recent File List", L"File1", L"/tmp/a.qv"));
+        EXPECT_EQ(app.GetProfileInt(L"CommandBars", L"BarCount", 0), 2u);
+        EXPECT_EQ(Q(app.GetProfileString(L"Recent File List", L"File1")),
+                  QStringLiteral("/tmp/a.qv"));
+        EXPECT_TRUE(onDisk().isEmpty()) << onDisk().toStdString();
+    }
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("BarCount=2")));
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("File1=/tmp/a.qv")));
+    // Outside a batch a write reaches the file at once.
+    app.WriteProfileInt(L"CommandBars", L"BarCount", 3);
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("BarCount=3")));
 }
 
 TEST(WinProfile, SectionsHoldStringsIntegersAndBinaryValues) {
