@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "framework/gui_io_service.hpp"
+#include "headset/system.hpp"
+#include "platform/registry/testing.hpp"
 #include "platform/win/view.hpp"
+#include "tests/headset/support.hpp"
 
 namespace {
 
@@ -130,8 +133,30 @@ TEST_F(DocumentTest, OtherMessagesChangeNothing) {
     EXPECT_TRUE(view.updates.empty());
 }
 
-TEST_F(DocumentTest, ConnectCommandIsHandledAlsoWithoutAnImpl) {
+TEST_F(DocumentTest, ConnectCommandPostsOneConnectToTheLink) {
+    // A started link that finds no port listed answers each connect with one
+    // error; nothing subscribes the impl, so no Setup sheet opens.
+    reg::testing::install_serial_ports({});
+    struct Restore {
+        ~Restore() { reg::testing::use_system_ports(); }
+    } restore;
+    auto link = boost::make_shared<eeg::system>();
+    eeg_test::recorder rec(*link);
+    link->post(vrk::event_ptr(new ev_cmd_start));
+    ASSERT_TRUE(rec.wait_count<ev_msg_disconnected>(1));
+    doc->m_impl->device = link;
+
     EXPECT_TRUE(doc->OnCmdMsg(ID_CMD_CONNECT, CN_COMMAND, nullptr, nullptr));
+    ASSERT_TRUE(rec.wait_count<ev_msg_error_conf_port>(1));
+    // The worker threads may take two events posted together in either
+    // order, so the stop goes only after the first answer, when a second
+    // connect posted with the first has been taken up too (bar a thread
+    // stalled between taking it and entering the link's strand).
+    link->post(vrk::event_ptr(new ev_cmd_stop));
+    ASSERT_TRUE(rec.wait_count<ev_msg_stopped>(1));
+    EXPECT_EQ(rec.count<ev_msg_error_conf_port>(), 1u);
+
+    // Without an impl (a document opened from a file) it is handled all the same.
     doc->m_impl.reset();
     EXPECT_TRUE(doc->OnCmdMsg(ID_CMD_CONNECT, CN_COMMAND, nullptr, nullptr));
     // Anything else goes to the base document, which knows Save but not this.

@@ -3,8 +3,10 @@
 #include "app/main_frm.hpp"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <stdexcept>
@@ -87,31 +89,74 @@ TEST(TimerProc, DropsWhatAHandlerThrowsAndRunsTheRestAtTheNextTick) {
     gui_io_service.post([&] { ran.push_back(1); });
     gui_io_service.post([] { throw std::runtime_error("a reaction failed"); });
     gui_io_service.post([&] { ran.push_back(3); });
-    IoServiceTimerProc(nullptr, WM_TIMER, 0, 0);  // posted before: due now
+    // Posted between two ticks, so due at the second: the first runs none.
+    IoServiceTimerProc(nullptr, WM_TIMER, 0, 0);
+    EXPECT_TRUE(ran.empty());
+    // The throw ends this run early and stays inside the procedure...
     EXPECT_NO_THROW(IoServiceTimerProc(nullptr, WM_TIMER, 0, 0));
-    EXPECT_NO_THROW(IoServiceTimerProc(nullptr, WM_TIMER, 0, 0));
+    EXPECT_EQ(ran, (std::vector<int>{1}));
+    // ... and the next tick runs what is left.
+    IoServiceTimerProc(nullptr, WM_TIMER, 0, 0);
     EXPECT_EQ(ran, (std::vector<int>{1, 3}));
 }
 
 TEST(AboutBox, ShowsTheIconAndVersionAndClosesWithEscape) {
-    bool seen = false;
-    QTimer::singleShot(50, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(box, nullptr);
-        seen = true;
-        EXPECT_EQ(box->windowTitle(), QStringLiteral("About Varnoth"));
-        bool text = false, icon = false;
-        for (QLabel* label : box->findChildren<QLabel*>()) {
-            text = text || label->text().startsWith(QStringLiteral("Varnoth Version 0.1"));
-            icon = icon || !label->pixmap().isNull();
+    // What the box shows is noted here and checked once the modal loop has
+    // ended; the poll always ends the loop, so a box that is missing, late
+    // or deaf to Escape fails the test instead of hanging it.
+    struct Seen {
+        bool box = false;
+        QString title;
+        bool text = false;
+        bool icon = false;
+        bool escape_closed = true;
+    } seen;
+    QPointer<QWidget> box;
+    int polls = 0;
+    QTimer poll;  // on this stack: it cannot fire into a later test
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        ++polls;
+        if (box != nullptr) {
+            if (box->isVisible()) {  // still open a poll after Escape
+                seen.escape_closed = false;
+                if (auto* dialog = qobject_cast<QDialog*>(box.data())) {
+                    dialog->done(QDialog::Rejected);
+                }
+            }
+            return;
         }
-        EXPECT_TRUE(text);
-        EXPECT_TRUE(icon);
-        box->grab().save(QStringLiteral(QV_APP_OUT_DIR "/about_box.png"), "PNG");
-        QTest::keyClick(box, Qt::Key_Escape);
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) {
+            if (polls > 250) {  // five seconds without a box: end whatever is open
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) {
+                        dialog->done(QDialog::Rejected);
+                    }
+                }
+            }
+            return;
+        }
+        box = modal;
+        seen.box = true;
+        seen.title = modal->windowTitle();
+        for (QLabel* label : modal->findChildren<QLabel*>()) {
+            seen.text =
+                seen.text || label->text().startsWith(QStringLiteral("Varnoth Version 0.1"));
+            seen.icon = seen.icon || !label->pixmap().isNull();
+        }
+        modal->grab().save(QStringLiteral(QV_APP_OUT_DIR "/about_box.png"), "PNG");
+        QTest::keyClick(modal, Qt::Key_Escape);
     });
+    poll.start();
     theApp.OnAppAbout();
-    EXPECT_TRUE(seen);
+    poll.stop();
+
+    ASSERT_TRUE(seen.box);
+    EXPECT_EQ(seen.title, QStringLiteral("About Varnoth"));
+    EXPECT_TRUE(seen.text);
+    EXPECT_TRUE(seen.icon);
+    EXPECT_TRUE(seen.escape_closed);
 }
 
 }  // namespace

@@ -9,12 +9,16 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/quorvane.hpp"
+#include "app/varnoth_doc.hpp"
 #include "platform/registry/testing.hpp"
+#include "platform/win/document.hpp"
+#include "platform/win/frame_wnd.hpp"
 #include "settings/config.hpp"
 #include "settings/path.hpp"
 #include "settings/testing.hpp"
@@ -265,6 +269,49 @@ TEST_F(SetupPageTest, SheetShowsBasicWithCommunicationAndOnlyOkAndCancel) {
         sheet.GetButton(IDOK)->click();
     });
     EXPECT_EQ(conf::config().get_baud_rate(), 9600);
+}
+
+/// The main window as the sheet sees it: a frame whose active document
+/// records the commands it is sent.
+class RecordingDocument : public CDocument {
+public:
+    std::vector<std::pair<UINT, int>> commands;  // id, notification code
+    BOOL OnCmdMsg(UINT nID, int nCode, void*, AFX_CMDHANDLERINFO*) override {
+        commands.emplace_back(nID, nCode);
+        return TRUE;
+    }
+};
+
+class FrameWithDocument : public CFrameWnd {
+public:
+    explicit FrameWithDocument(CDocument* doc) : m_doc(doc) {}
+    CDocument* GetActiveDocument() override { return m_doc; }
+
+private:
+    CDocument* m_doc;
+};
+
+TEST_F(SetupPageTest, OkSendsOneConnectToTheActiveDocumentAndCancelNone) {
+    reg::testing::install_serial_ports({L"/dev/ttyUSB0"});
+    RecordingDocument doc;
+    FrameWithDocument frame(&doc);
+    CWnd* const main = theApp.m_pMainWnd;
+    theApp.m_pMainWnd = &frame;
+    struct Restore {
+        CWnd* main;
+        ~Restore() { theApp.m_pMainWnd = main; }
+    } restore{main};
+
+    const std::vector<std::pair<UINT, int>> one_connect = {{ID_CMD_CONNECT, CN_COMMAND}};
+    const struct {
+        int button;
+        std::vector<std::pair<UINT, int>> sent;
+    } cases[] = {{IDCANCEL, {}}, {IDOK, one_connect}};
+    for (const auto& c : cases) {
+        doc.commands.clear();
+        with_open_sheet([&](CXTPPropertySheet& sheet) { sheet.GetButton(c.button)->click(); });
+        EXPECT_EQ(doc.commands, c.sent) << "button " << c.button;
+    }
 }
 
 }  // namespace

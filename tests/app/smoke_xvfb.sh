@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Smoke run of the real viewer on a virtual X server (the xcb platform):
-# start it, let it run a few seconds, take a screenshot into the build
-# directory, and check that it is still running. Exits 77 (skipped) when no
-# X server can be started here.
+# start it, let it run a few seconds, check that it is still running, take a
+# screenshot into the build directory and check the picture: one window of
+# the main frame's size (800x600) with both charts drawn in it (see
+# grab_screen.cpp). Exits 77 (skipped) when no X server can be started here.
 #   smoke_xvfb.sh QUORVANE GRAB_SCREEN OUT_DIR
 set -u
 app=$1 grab=$2 out=$3
@@ -24,7 +25,7 @@ trap cleanup EXIT
 
 # A free display number: Xvfb tells us which one it took.
 exec 3<> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
 for _ in $(seq 1 50); do
@@ -52,8 +53,8 @@ if ! kill -0 "$app_pid" 2>/dev/null; then
   app_pid=""
   exit 1
 fi
-if ! "$grab" "$out/smoke_xvfb.png"; then
-  echo "FAIL: no screenshot"
+if ! "$grab" "$out/smoke_xvfb.png" 800x600; then
+  echo "FAIL: no screenshot, or not the viewer's window with its charts (see above)"
   exit 1
 fi
 echo "screenshot: $out/smoke_xvfb.png"

@@ -290,22 +290,36 @@ TEST(TimeOfDayTest, PacksPartsAndFormatsWithoutCentiseconds) {
     EXPECT_STREQ(t.Format(), L"00:00:00");
 }
 
-TEST(TimeOfDayTest, TakesTheLocalTimeNow) {
-    const std::time_t before = std::time(nullptr);
+TEST(TimeOfDayTest, TakesTheLocalTimeNowToTheCentisecond) {
+    // The local time of day in centiseconds, the way the clock reads it.
+    auto centiseconds_of_day = [](std::chrono::system_clock::time_point t) {
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count() %
+            1000;
+        return ((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
+               static_cast<int>(ms) / 10;
+    };
+    const auto before = std::chrono::system_clock::now();
     TimeOfDay now;
-    const std::time_t after = std::time(nullptr);
-    std::tm a{}, b{};
-    localtime_r(&before, &a);
-    localtime_r(&after, &b);
-    const int seconds = now.Value() / 1000000 * 3600 + now.Value() % 1000000 / 10000 * 60 +
-                        now.Value() % 10000 / 100;
-    const int lo = a.tm_hour * 3600 + a.tm_min * 60 + a.tm_sec;
-    const int hi = b.tm_hour * 3600 + b.tm_min * 60 + b.tm_sec;
+    const auto after = std::chrono::system_clock::now();
+
+    const std::int32_t v = now.Value();
+    const int hour = v / 1000000, minute = v % 1000000 / 10000, second = v % 10000 / 100;
+    const int centisecond = v % 100;
+    ASSERT_GE(v, 0);
+    EXPECT_LT(hour, 24);
+    EXPECT_LT(minute, 60);
+    EXPECT_LT(second, 60);
+    const int got = ((hour * 60 + minute) * 60 + second) * 100 + centisecond;
+    const int lo = centiseconds_of_day(before);
+    const int hi = centiseconds_of_day(after);
     if (lo <= hi) {  // not across midnight
-        EXPECT_GE(seconds, lo);
-        EXPECT_LE(seconds, hi);
+        EXPECT_GE(got, lo) << v;
+        EXPECT_LE(got, hi) << v;
     }
-    EXPECT_LT(now.Value() % 100, 100);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "headset_simulator.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 namespace qv_test {
@@ -32,6 +35,41 @@ void put_be24(std::vector<std::uint8_t>& out, std::int32_t v) {
 }
 
 constexpr double two_pi = 6.283185307179586;
+
+constexpr char temp_dir[] = "/tmp";
+constexpr char dir_prefix[] = "qv-headset-";
+
+/// Removes what a simulator leaves behind when its process ends without
+/// destroying it (a test killed at its time limit, a crash): its directory,
+/// with a link to a device that is gone. Every simulator holds a lock on the
+/// ".lock" file of its directory for as long as it lives, and the kernel lets
+/// go of it however the process ends, so a lock that can be taken marks a
+/// directory whose owner is gone. Directories without that file are left
+/// alone.
+void remove_stale_directories() {
+    DIR* d = ::opendir(temp_dir);
+    if (d == nullptr) {
+        return;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        if (std::strncmp(e->d_name, dir_prefix, sizeof dir_prefix - 1) != 0) {
+            continue;
+        }
+        const std::string dir = std::string(temp_dir) + "/" + e->d_name;
+        const int lock = ::open((dir + "/.lock").c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (lock < 0) {
+            continue;
+        }
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            for (const char* name : {"/headset", "/.next", "/.lock"}) {
+                ::unlink((dir + name).c_str());
+            }
+            ::rmdir(dir.c_str());
+        }
+        ::close(lock);
+    }
+    ::closedir(d);
+}
 
 /// A well-mixed 64-bit hash of n (splitmix64's finaliser).
 std::uint64_t mix(std::uint64_t n) {
@@ -146,11 +184,20 @@ std::vector<std::uint8_t> headset_simulator::report_frame(const report_values& v
 }
 
 headset_simulator::headset_simulator(mode initial, bool present) : mode_(initial) {
-    char tmpl[] = "/tmp/qv-headset-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) {
+    remove_stale_directories();
+    std::string tmpl = std::string(temp_dir) + "/" + dir_prefix + "XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) {
         throw std::runtime_error("mkdtemp failed");
     }
     dir_ = tmpl;
+    // Locked before it takes its name, so no other simulator ever finds the
+    // lock free while this one lives.
+    const std::string fresh = dir_ + "/.lock.new";
+    lock_ = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0 ||
+        ::rename(fresh.c_str(), (dir_ + "/.lock").c_str()) != 0) {
+        throw std::runtime_error("cannot lock " + dir_);
+    }
     path_ = dir_ + "/headset";
     inotify_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     {
@@ -178,7 +225,9 @@ headset_simulator::~headset_simulator() {
         ::close(inotify_);
     }
     ::unlink((dir_ + "/.next").c_str());
+    ::unlink((dir_ + "/.lock").c_str());
     ::rmdir(dir_.c_str());
+    ::close(lock_);
 }
 
 std::wstring headset_simulator::wide_path() const {

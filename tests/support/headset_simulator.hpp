@@ -9,7 +9,10 @@
 //   sim.vanish(); sim.appear();
 //
 // The link is given path(): a symbolic link in a private temporary directory
-// that points at the current pseudo-terminal's device (/dev/pts/N). vanish()
+// (/tmp/qv-headset-*) that points at the current pseudo-terminal's device
+// (/dev/pts/N). The destructor removes the directory; one left behind by a
+// process that ended without it (killed, crashed) is removed by the next
+// simulator that starts. vanish()
 // closes the pseudo-terminal, so the device node disappears and a holder's
 // reads fail, and removes the link; appear() opens a new pseudo-terminal and
 // points path() at it again, so a program that reopens path() finds the
@@ -145,6 +148,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::string dir_;
+    int lock_ = -1;  // locked while the simulator lives (see the constructor)
     std::string path_;
     std::string device_;
     int master_ = -1;
