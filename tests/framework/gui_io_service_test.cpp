@@ -241,9 +241,13 @@ TEST_F(TickRunner, WorkerPostingContinuouslyDoesNotStarveTheCaller) {
     std::atomic<bool> stop{false};
     std::atomic<int> posted{0};
     int executed = 0;
+    // Counted before the post, so at any moment `posted` is at least the
+    // number of handlers really queued: read when a run returns, it bounds
+    // what the next run may have executed by its end.
+    int bound = 0;
     std::thread worker([&] {
         while (!stop.load() && posted.load() < cap) {
-            ++posted;  // counted before it can run, so executed <= posted holds
+            ++posted;
             ios.post([&executed] { ++executed; });
         }
     });
@@ -252,7 +256,8 @@ TEST_F(TickRunner, WorkerPostingContinuouslyDoesNotStarveTheCaller) {
     }
     for (int i = 0; i < 20; ++i) {
         tick();  // must return although the worker keeps posting
-        EXPECT_LE(executed, posted.load());
+        EXPECT_LE(executed, bound) << "run " << i << " took handlers posted after the previous run";
+        bound = posted.load();
     }
     stop = true;
     worker.join();
