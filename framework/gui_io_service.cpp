@@ -22,10 +22,14 @@ void tick_runner::on_marker(const std::shared_ptr<state>& st, std::uint64_t numb
 }
 
 void tick_runner::post_marker() {
-    const std::uint64_t number = ++state_->latest;
-    state_->latest_pending = true;
+    const std::uint64_t number = state_->latest + 1;
     std::shared_ptr<state> st = state_;
     ios_.post([st, number] { on_marker(st, number); });
+    // Only a marker that is really queued may bound a run. Should the post
+    // throw, the marker still queued (if any) stays the boundary, or else the
+    // next run finds none pending and posts one itself.
+    state_->latest = number;
+    state_->latest_pending = true;
 }
 
 std::size_t tick_runner::run(boost::system::error_code& ec) {
@@ -48,7 +52,8 @@ std::size_t tick_runner::run(boost::system::error_code& ec) {
             try {
                 runner.post_marker();
             } catch (...) {
-                // Out of memory: the next run posts the marker itself.
+                // Out of memory: the next run ends at the marker still
+                // queued, or posts one itself.
             }
         }
     } on_exit{*this};

@@ -31,9 +31,10 @@
 // everything queued so far; a run stops when it executes the latest marker.
 // The queue is FIFO, so that marker separates what was posted before the
 // previous run ended from what came after. Older markers (left behind when a
-// run ended by an exception before it reached its own) are skipped. Should the latest marker
-// have been consumed by someone else running the service directly, the next
-// run posts a fresh one first, so it still ends.
+// run ended by an exception before it reached its own) are skipped. Should
+// the latest marker have been consumed by someone else running the service
+// directly, or fail to post for lack of memory, the next run posts a fresh
+// one first, so it still ends.
 //
 // Deliveries to active objects keep their place in this order because
 // vrk::system_i::post hands them to the shared queue (see system_i.cpp).

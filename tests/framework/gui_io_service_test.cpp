@@ -5,13 +5,48 @@
 #include <atomic>
 #include <boost/make_shared.hpp>
 #include <boost/mpl/list.hpp>
+#include <cstdlib>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framework/system.hpp"
+
+// Armed by a test, the next allocation on the arming thread fails. A handler
+// posted from outside a run of the io_service gets its memory from here, so
+// this is how a test makes such a post fail.
+thread_local bool fail_next_allocation = false;
+
+void* operator new(std::size_t size) {
+    if (fail_next_allocation) {
+        fail_next_allocation = false;
+        throw std::bad_alloc();
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return ::operator new(size);
+}
+// Not inlined, so the compiler does not pair the free() with a new
+// expression and warn about a mismatch.
+__attribute__((noinline)) void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    ::operator delete(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    ::operator delete(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    ::operator delete(p);
+}
 
 namespace {
 
@@ -206,9 +241,13 @@ TEST_F(TickRunner, WorkerPostingContinuouslyDoesNotStarveTheCaller) {
     std::atomic<bool> stop{false};
     std::atomic<int> posted{0};
     int executed = 0;
+    // Counted before the post, so at any moment `posted` is at least the
+    // number of handlers really queued: read when a run returns, it bounds
+    // what the next run may have executed by its end.
+    int bound = 0;
     std::thread worker([&] {
         while (!stop.load() && posted.load() < cap) {
-            ++posted;  // counted before it can run, so executed <= posted holds
+            ++posted;
             ios.post([&executed] { ++executed; });
         }
     });
@@ -217,7 +256,8 @@ TEST_F(TickRunner, WorkerPostingContinuouslyDoesNotStarveTheCaller) {
     }
     for (int i = 0; i < 20; ++i) {
         tick();  // must return although the worker keeps posting
-        EXPECT_LE(executed, posted.load());
+        EXPECT_LE(executed, bound) << "run " << i << " took handlers posted after the previous run";
+        bound = posted.load();
     }
     stop = true;
     worker.join();
@@ -258,6 +298,58 @@ TEST_F(TickRunner, SomeoneElseRunningTheServiceDoesNotUnboundTheNextRun) {
     EXPECT_EQ(tick(), 1u);
     EXPECT_EQ(tick(), 1u);
     EXPECT_EQ(runs, 2);
+}
+
+TEST(TickRunnerOutOfMemory, FailedPostOfTheEndMarkerDoesNotUnboundLaterRuns) {
+    // The allocation that fails is the first one after the armed handler
+    // returns: the marker that the run posts as it ends. The run may end
+    // normally or by an exception.
+    for (const bool by_exception : {false, true}) {
+        SCOPED_TRACE(by_exception ? "run ended by an exception" : "run returned");
+        boost::asio::io_service service;
+        vrk::tick_runner ticks(service);
+        auto run = [&ticks] {
+            boost::system::error_code ec;
+            return ticks.run(ec);
+        };
+        ASSERT_EQ(run(), 0u);  // past the first drain
+
+        // Reposts itself each time; stops after a few runs within one tick,
+        // so an unbounded run ends and shows up as a count, not a hang.
+        int this_tick = 0;
+        std::function<void()> again = [&] {
+            if (++this_tick <= 10) {
+                service.post(again);
+            }
+        };
+        auto arm = [] { fail_next_allocation = true; };
+        if (by_exception) {
+            service.post([arm] {
+                std::runtime_error failure("reaction failed");  // allocates
+                arm();
+                throw failure;
+            });
+            service.post(again);
+        } else {
+            service.post(again);
+            service.post(arm);
+        }
+        run();  // both were posted after the previous run returned
+        if (by_exception) {
+            EXPECT_THROW(run(), std::runtime_error);
+        } else {
+            run();
+        }
+        const bool injected = !fail_next_allocation;
+        fail_next_allocation = false;
+        ASSERT_TRUE(injected) << "the marker post did not fail";
+
+        for (int i = 0; i < 4; ++i) {
+            this_tick = 0;
+            EXPECT_EQ(run(), 1u);
+            EXPECT_EQ(this_tick, 1);
+        }
+    }
 }
 
 TEST(GuiIoService, RunGuiIoServiceRunsTheGlobalService) {

@@ -25,20 +25,43 @@ bool eventually(const std::function<bool()>& done) {
     return true;
 }
 
-// Posts four handlers that each wait until all four are inside at once:
-// they can only all finish if four threads run the service.
-bool four_threads_at_once(vrk::runtime& rt) {
-    auto inside = std::make_shared<std::atomic<int>>(0);
-    auto finished = std::make_shared<std::atomic<int>>(0);
-    for (int i = 0; i < vrk::runtime::worker_threads; ++i) {
-        rt.service().post([inside, finished] {
-            ++*inside;
-            eventually([&] { return inside->load() >= vrk::runtime::worker_threads; });
-            ++*finished;
+// Holds four handlers inside the service at once, which takes four threads.
+// While they are held, a fifth handler could only start on a fifth thread;
+// it gets a generous while to do so (waiting cannot make the check fail
+// when there is none), and must run once the four are released.
+::testing::AssertionResult exactly_four_threads(vrk::runtime& rt) {
+    constexpr int four = 4;
+    struct shared {
+        std::atomic<int> inside{0};
+        std::atomic<bool> release{false};
+        std::atomic<bool> fifth_ran{false};
+    };
+    auto s = std::make_shared<shared>();
+    for (int i = 0; i < four; ++i) {
+        rt.service().post([s] {
+            ++s->inside;
+            eventually([&] { return s->release.load(); });
         });
     }
-    return eventually([&] { return finished->load() == vrk::runtime::worker_threads; }) &&
-           inside->load() == vrk::runtime::worker_threads;
+    const bool four_inside = eventually([&] { return s->inside.load() == four; });
+    if (four_inside) {
+        rt.service().post([s] { s->fifth_ran = true; });
+        std::this_thread::sleep_for(milliseconds(200));
+    }
+    const bool fifth_ran_while_held = s->fifth_ran.load();
+    const int inside_while_held = s->inside.load();
+    s->release = true;
+    if (!four_inside) {
+        return ::testing::AssertionFailure()
+               << "only " << inside_while_held << " handlers were inside at once";
+    }
+    if (fifth_ran_while_held) {
+        return ::testing::AssertionFailure() << "a fifth handler ran while four were held";
+    }
+    if (!eventually([&] { return s->fifth_ran.load(); })) {
+        return ::testing::AssertionFailure() << "the fifth handler never ran";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 TEST(Runtime, IdleThreadsStayInTheServiceAndTheKeepAliveTicksEverySecond) {
@@ -48,7 +71,7 @@ TEST(Runtime, IdleThreadsStayInTheServiceAndTheKeepAliveTicksEverySecond) {
     const unsigned ticks = rt.keep_alive_count();
     EXPECT_GE(ticks, 2u);
     EXPECT_LE(ticks, 3u);
-    EXPECT_TRUE(four_threads_at_once(rt));
+    EXPECT_TRUE(exactly_four_threads(rt));
 }
 
 std::atomic<int> threads_ended{0};
@@ -99,14 +122,14 @@ TEST(Runtime, ExceptionEscapingAWorkerHandlerDoesNotStopTheThreads) {
         rt.service().post([] { throw std::runtime_error("handler failed"); });
     }
     ASSERT_TRUE(eventually([&] { return rt.dropped_exception_count() == 8; }));
-    EXPECT_TRUE(four_threads_at_once(rt));
+    EXPECT_TRUE(exactly_four_threads(rt));
 }
 
 TEST(Runtime, ProcessWideRuntimeIsCreatedOnceOnFirstUse) {
     vrk::runtime& first = vrk::runtime::instance();
     EXPECT_EQ(&vrk::runtime::instance(), &first);
     EXPECT_EQ(&vrk::runtime::get_io_service(), &first.service());
-    EXPECT_TRUE(four_threads_at_once(first));
+    EXPECT_TRUE(exactly_four_threads(first));
 }
 
 }  // namespace

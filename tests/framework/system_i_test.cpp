@@ -115,26 +115,49 @@ TEST_F(SystemI, DeliveriesQueuedForADestroyedObjectAreDropped) {
     EXPECT_EQ(probes_deleted.load(), 3);
 }
 
-TEST_F(SystemI, ObjectDestroyedWhileWorkerThreadsDeliverToIt) {
+TEST_F(SystemI, NothingReachesAnObjectOnTheWorkerRuntimeAfterItsLastOwnerLetsGo) {
+    struct tally {
+        std::atomic<int> processed{0};
+        std::atomic<bool> processing{false};
+        std::atomic<bool> destroyed{false};
+        std::atomic<bool> destroyed_while_processing{false};
+        std::atomic<bool> owners_gone{false};
+    } t;  // outlives the runtime's threads
     vrk::runtime rt;
-    std::atomic<int> processed{0};
     struct counter : vrk::system_i {
-        counter(boost::asio::io_service& ios, std::atomic<int>& n) : vrk::system_i(ios), n(n) {}
-        void process(vrk::event_ptr) override { ++n; }
-        std::atomic<int>& n;
+        counter(boost::asio::io_service& ios, tally& t) : vrk::system_i(ios), t(t) {}
+        ~counter() override {
+            t.destroyed_while_processing = t.processing.load();
+            t.destroyed = true;
+        }
+        void process(vrk::event_ptr) override {
+            t.processing = true;
+            if (++t.processed == 1) {
+                // Hold the first delivery until every other owner has let
+                // go: it is then the last owner, and the other posts wait
+                // in the strand behind it.
+                eventually([this] { return t.owners_gone.load(); });
+            }
+            t.processing = false;
+        }
+        tally& t;
     };
-    auto target = boost::make_shared<counter>(rt.service(), processed);
+    auto target = boost::make_shared<counter>(rt.service(), t);
     constexpr int posts = 20000;
-    std::thread poster([target] {
+    std::thread poster([target]() mutable {
         for (int i = 0; i < posts; ++i) {
             target->post(probe());
         }
+        target.reset();
     });
-    ASSERT_TRUE(eventually([&] { return processed.load() > 0; }));
-    target.reset();  // the poster's copy may still be the last owner
+    ASSERT_TRUE(eventually([&] { return t.processed.load() > 0; }));
+    target.reset();
     poster.join();
+    t.owners_gone = true;
     ASSERT_TRUE(eventually([&] { return probes_deleted.load() == posts; }));
-    EXPECT_LE(processed.load(), posts);
+    EXPECT_TRUE(t.destroyed.load());
+    EXPECT_FALSE(t.destroyed_while_processing.load());
+    EXPECT_EQ(t.processed.load(), 1);  // the rest were dropped
 }
 
 TEST_F(SystemI, DeliveriesToOneObjectNeverOverlapOnTheWorkerRuntime) {
