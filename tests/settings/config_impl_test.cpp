@@ -120,6 +120,15 @@ TEST_F(SettingsStore, DamagedFilesLeaveDefaultsForWhatTheyDoNotSupply) {
     bad_signature[10] ^= 0x20;
     std::vector<unsigned char> cut_after_flow_control(good.begin(), good.begin() + ints + 8);
     std::vector<unsigned char> cut_in_name(good.begin(), good.begin() + 47);
+    // A name one unit longer than any device path, complete in the file:
+    // the header, a count of 32,768, the units and the integers.
+    std::vector<unsigned char> long_name(41 + 4 + 2 * 32768 + 32, 'a');
+    std::copy(good.begin(), good.begin() + 41, long_name.begin());
+    long_name[41] = 0x00;
+    long_name[42] = 0x80;
+    long_name[43] = 0x00;
+    long_name[44] = 0x00;
+    std::copy(good.end() - 32, good.end(), long_name.end() - 32);
 
     ConfigFld defaults;
     ConfigFld first_three = defaults;
@@ -136,6 +145,7 @@ TEST_F(SettingsStore, DamagedFilesLeaveDefaultsForWhatTheyDoNotSupply) {
         {"empty", {}, defaults},
         {"cut inside the integers", cut_after_flow_control, first_three},
         {"cut inside the name", cut_in_name, defaults},
+        {"name longer than a device path", long_name, defaults},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
