@@ -7,9 +7,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <istream>
 #include <memory>
 #include <sstream>
+#include <streambuf>
 #include <system_error>
 #include <vector>
 
@@ -22,6 +23,51 @@ namespace {
 [[noreturn]] void throw_errno(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
+
+/// An open file descriptor, closed with its owner.
+class unique_fd {
+public:
+    explicit unique_fd(int fd) : m_fd(fd) {}
+    ~unique_fd() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    unique_fd(const unique_fd&) = delete;
+    unique_fd& operator=(const unique_fd&) = delete;
+
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+/// A file descriptor read as a stream, a buffer at a time: a reader that
+/// stops early leaves the rest of the file unread. A failed read ends the
+/// stream, as the end of the file does.
+class fd_streambuf : public std::streambuf {
+public:
+    explicit fd_streambuf(int fd) : m_fd(fd) {}
+
+protected:
+    int_type underflow() override {
+        for (;;) {
+            const ssize_t n = ::read(m_fd, m_buffer, sizeof m_buffer);
+            if (n > 0) {
+                setg(m_buffer, m_buffer, m_buffer + n);
+                return traits_type::to_int_type(*gptr());
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            return traits_type::eof();
+        }
+    }
+
+private:
+    int m_fd;
+    char m_buffer[4096];
+};
 
 void write_all(int fd, const std::string& bytes) {
     const char* p = bytes.data();
@@ -67,10 +113,20 @@ std::string resolve_links(std::string path) {
 }  // namespace
 
 void read_settings_file(const std::string& path, ConfigFld& record) {
-    std::ifstream is(path, std::ios::in | std::ios::binary);
-    if (!is.good()) {
+    // Only a regular file is read. Opening a FIFO for reading waits for a
+    // writer, and opening a device may act on it, so anything else is not
+    // even opened; O_NONBLOCK covers a file swapped for a FIFO in between
+    // (it changes nothing for a regular file).
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return;
     }
+    const unique_fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return;
+    }
+    fd_streambuf buffer(fd.get());
+    std::istream is(&buffer);
     file_iarchive archive(is);
     archive >> record;
 }

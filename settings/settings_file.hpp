@@ -11,7 +11,9 @@
 namespace conf {
 
 /// Reads the file into the record, each field stored as soon as it is read.
-/// A file that can't be opened is not an error: nothing is read. Throws
+/// A file that can't be opened is not an error: nothing is read. Nor is
+/// anything but a regular file (a FIFO, a device, a directory): it is not
+/// read and the call never waits for it. Throws
 /// archive_error (or a stream's or allocation exception) when reading
 /// stops early; the fields read before that keep the file's values.
 void read_settings_file(const std::string& path, ConfigFld& record);

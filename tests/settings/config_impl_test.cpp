@@ -1,5 +1,6 @@
 #include "settings/config_impl.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -185,6 +188,56 @@ TEST_F(SettingsStore, UnwritableLocationKeepsValuesInMemoryAndLeavesTheDiskAlone
     }
     EXPECT_EQ(listing(), (std::vector<std::string>{"plain", "sub"}));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("sub")), fs::directory_iterator()), 1);
+}
+
+/// A file descriptor closed at the end of the scope.
+struct fd_closer {
+    int fd;
+    ~fd_closer() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+// Opening a FIFO for reading waits for a writer, so a FIFO in place of the
+// file could hang the program at its first settings access. It is neither
+// read nor replaced.
+TEST_F(SettingsStore, FifoInPlaceOfTheFileIsNeitherReadNorReplaced) {
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    std::string record;
+    {
+        std::ostringstream os(std::ios::binary);
+        conf::file_oarchive archive(os);
+        archive << ConfigFld{L"fifo", 9600, 0, 8, 0, 0, 1, 3000, 5};
+        record = os.str();
+    }
+    {
+        // With both ends held here and a whole record waiting in the FIFO, a
+        // store that read it would get the record rather than block.
+        const fd_closer end{::open(file().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)};
+        ASSERT_GE(end.fd, 0);
+        ASSERT_EQ(::write(end.fd, record.data(), record.size()),
+                  static_cast<ssize_t>(record.size()));
+        {
+            conf::ConfigImpl store;
+            ASSERT_EQ(store.record(), ConfigFld{});
+            store.set_baud_rate(4800);
+        }
+        // The record is still there, and nothing was written after it.
+        std::string left(record.size() + 1, '\0');
+        EXPECT_EQ(::read(end.fd, left.data(), left.size()), static_cast<ssize_t>(record.size()));
+        left.resize(record.size());
+        EXPECT_EQ(left, record);
+    }
+    // Without a writer.
+    {
+        conf::ConfigImpl store;
+        EXPECT_EQ(store.record(), ConfigFld{});
+        store.set_baud_rate(4800);
+    }
+    EXPECT_TRUE(fs::is_fifo(file()));
+    EXPECT_EQ(listing(), std::vector<std::string>{"configure.dat"});
 }
 
 TEST_F(SettingsStore, SaveThatFailsPartWayKeepsThePreviousFile) {
