@@ -142,21 +142,18 @@ void write_settings_file(const std::string& path, const ConfigFld& record) {
 
     // The old file is replaced only where it could have been rewritten in
     // place: a file the process may not open for writing stays as it is.
+    // O_NONBLOCK: opening a FIFO for writing would wait for a reader.
     struct stat old {};
-    bool have_old = false;
-    const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (probe >= 0) {
-        const int rc = ::fstat(probe, &old);
-        const int error = errno;
-        ::close(probe);
-        if (rc != 0) {
-            throw std::system_error(error, std::generic_category(), "fstat");
+    const unique_fd old_fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const bool have_old = old_fd.get() >= 0;
+    if (have_old) {
+        if (::fstat(old_fd.get(), &old) != 0) {
+            throw_errno("fstat");
         }
         if (!S_ISREG(old.st_mode)) {
             throw std::system_error(std::make_error_code(std::errc::invalid_argument),
                                     "not a regular file");
         }
-        have_old = true;
     } else if (errno != ENOENT) {
         throw_errno("open");
     }
@@ -166,7 +163,21 @@ void write_settings_file(const std::string& path, const ConfigFld& record) {
                              std::to_string(counter.fetch_add(1)) + ".tmp";
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) {
-        throw_errno("open");
+        if (!have_old) {
+            throw_errno("open");
+        }
+        // No temporary file can be made beside the file (its directory is
+        // not the user's to write, say), but the file itself takes a write:
+        // rewrite it in place. A failure part-way leaves it holding what was
+        // written by then.
+        if (::ftruncate(old_fd.get(), 0) != 0) {
+            throw_errno("ftruncate");
+        }
+        write_all(old_fd.get(), bytes);
+        if (::fsync(old_fd.get()) != 0) {
+            throw_errno("fsync");
+        }
+        return;
     }
     try {
         write_all(fd, bytes);

@@ -20,10 +20,13 @@ void read_settings_file(const std::string& path, ConfigFld& record);
 
 /// Replaces the file with the record. The new content goes into a temporary
 /// file beside it, is flushed to disk, and only then renamed over the old
-/// one, so a failure at any point leaves the old file as it was. A file
-/// that the process may not open for writing, or that is not a regular
-/// file, is left alone. A symbolic link is kept and its target
-/// replaced.
+/// one, so a failure at any point leaves the old file as it was. Where no
+/// temporary file can be made but the file takes a write (a directory the
+/// user may not write), the file is truncated, rewritten in place and
+/// flushed; a failure part-way then leaves what was written. A file that
+/// the process may not open for writing, or that is not a regular file, is
+/// left alone, and the call never waits for it. A symbolic link is kept and
+/// its target replaced.
 /// Throws std::system_error or archive_error on failure.
 void write_settings_file(const std::string& path, const ConfigFld& record);
 

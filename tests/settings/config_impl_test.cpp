@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -39,9 +41,10 @@ protected:
     std::string file() const { return dir.file("configure.dat"); }
 
     /// The record in the file, read strictly: the file must be complete.
-    ConfigFld file_record() const {
-        std::ifstream is(file(), std::ios::binary);
-        EXPECT_TRUE(is.good()) << file();
+    ConfigFld file_record() const { return file_record(file()); }
+    static ConfigFld file_record(const std::string& path) {
+        std::ifstream is(path, std::ios::binary);
+        EXPECT_TRUE(is.good()) << path;
         ConfigFld record{L"not read", 0, 0, 0, 0, 0, 0, 0, 0};
         conf::file_iarchive archive(is);
         archive >> record;
@@ -49,9 +52,10 @@ protected:
     }
 
     /// Names in the directory, sorted.
-    std::vector<std::string> listing() const {
+    std::vector<std::string> listing() const { return listing(dir.path()); }
+    static std::vector<std::string> listing(const std::string& path) {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.path())) {
+        for (const auto& entry : fs::directory_iterator(path)) {
             names.push_back(entry.path().filename().string());
         }
         std::sort(names.begin(), names.end());
@@ -238,6 +242,50 @@ TEST_F(SettingsStore, FifoInPlaceOfTheFileIsNeitherReadNorReplaced) {
     }
     EXPECT_TRUE(fs::is_fifo(file()));
     EXPECT_EQ(listing(), std::vector<std::string>{"configure.dat"});
+}
+
+// A user who may write configure.dat but not its directory can't make a
+// temporary file beside it: the store rewrites the file in place then. The
+// save runs in a separate program as an unprivileged user, since the tests
+// run as root here.
+TEST_F(SettingsStore, FileInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
+    std::string locked = dir.file("locked");
+    const std::string path = locked + "/configure.dat";
+    fs::create_directory(locked);
+    conf::testing::set_module_directory(locked);
+    {
+        conf::ConfigImpl store;
+        store.set_port_name(L"ttyUSB0");
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    struct unlock {
+        std::string path;
+        ~unlock() { ::chmod(path.c_str(), 0755); }  // so that the directory can be removed
+    } unlock_at_end{locked};
+
+    std::string helper = QV_UNPRIVILEGED_SAVE;
+    std::string baud = "9600";
+    char* argv[] = {helper.data(), locked.data(), baud.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, helper.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    if (WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "no unprivileged user to save as here";
+    }
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(file_record(path), (ConfigFld{L"ttyUSB0", 9600, 0, 8, 0, 0, 1, 3000, 5}));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(listing(locked), std::vector<std::string>{"configure.dat"});
 }
 
 TEST_F(SettingsStore, SaveThatFailsPartWayKeepsThePreviousFile) {
