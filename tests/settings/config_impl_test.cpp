@@ -288,6 +288,57 @@ TEST_F(SettingsStore, FileInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
     EXPECT_EQ(listing(locked), std::vector<std::string>{"configure.dat"});
 }
 
+// A save killed part-way leaves its temporary file behind. The next save
+// removes those of processes that no longer run, and nothing else.
+TEST_F(SettingsStore, SaveRemovesTemporariesOfProcessesThatNoLongerRun) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child);
+    // No process has a pid of pid_max or above.
+    std::string never;
+    std::ifstream("/proc/sys/kernel/pid_max") >> never;
+    ASSERT_FALSE(never.empty());
+    const std::string self = std::to_string(::getpid());
+
+    const std::vector<std::string> stale = {
+        "configure.dat." + gone + ".0.tmp",
+        "configure.dat." + gone + ".17.tmp",
+        "configure.dat." + never + ".3.tmp",
+    };
+    const std::vector<std::string> kept = {
+        "configure.dat",
+        "configure.dat." + self + ".4000000000.tmp",  // this process
+        "configure.dat.1.0.tmp",                      // init, which always runs
+        "configure.dat." + gone + ".tmp",
+        "configure.dat." + gone + ".x.tmp",
+        "configure.dat." + gone + "..tmp",
+        "configure.dat." + gone + ".0.tmp~",
+        "configure.dat.0" + gone + ".0.tmp",
+        "configure.dat.+" + gone + ".0.tmp",
+        "configure.dat.-1.0.tmp",
+        "configure.dat.0.0.tmp",
+        "configure.dat.99999999999999999999.0.tmp",
+        "configure.dat.bak",
+        "other.dat." + gone + ".0.tmp",
+    };
+    for (const auto* names : {&stale, &kept}) {
+        for (const std::string& name : *names) {
+            conf_test::write_bytes(dir.file(name), {'x'});
+        }
+    }
+
+    conf::ConfigImpl store;
+    store.set_baud_rate(9600);
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(), expected);
+    EXPECT_EQ(file_record().baud_rate, 9600);
+}
+
 TEST_F(SettingsStore, SaveThatFailsPartWayKeepsThePreviousFile) {
     conf::ConfigImpl store;
     store.set_baud_rate(4800);
