@@ -259,13 +259,15 @@ void write_settings_file(const std::string& path, const ConfigFld& record) {
         }
     }
     if (fd < 0) {
-        if (!have_old) {
+        // Only a directory that refuses the user falls back to a rewrite in
+        // place; a full disk or another failure leaves the file untouched,
+        // since a write that failed part-way would lose the settings.
+        if (!have_old || (errno != EACCES && errno != EPERM)) {
             throw_errno("open");
         }
-        // No temporary file can be made beside the file (its directory is
-        // not the user's to write, say), but the file itself takes a write:
-        // rewrite it in place. A failure part-way leaves it holding what was
-        // written by then.
+        // No temporary file can be made beside the file, but the file itself
+        // takes a write: rewrite it in place. A failure part-way leaves it
+        // holding what was written by then.
         if (::ftruncate(old_fd.get(), 0) != 0) {
             throw_errno("ftruncate");
         }
