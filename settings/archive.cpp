@@ -189,6 +189,9 @@ file_iarchive& file_iarchive::operator&(int& value) {
 
 file_iarchive& file_iarchive::operator&(std::wstring& value) {
     const std::uint32_t count = get_u32(archive_error::input_stream_error);
+    if (count > max_string_units) {
+        throw archive_error(archive_error::input_stream_error);
+    }
     const std::uint64_t total = std::uint64_t{count} * 2;
     // Grow with what is really read: a count larger than the rest of the
     // stream is a truncated file, not a reason to allocate gigabytes.

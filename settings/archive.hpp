@@ -90,9 +90,15 @@ private:
 /// >>. Each field is stored into the object the moment it is complete; a
 /// failure throws archive_error and leaves the fields not yet read as they
 /// were. A string is stored only once all of its units are in, and memory
-/// grows only with the bytes the stream really holds.
+/// grows only with the bytes the stream really holds. A string longer than
+/// max_string_units is a damaged file: reading stops at its count, before
+/// any of its units is read.
 class file_iarchive {
 public:
+    /// The only string is the port name, a device path: Linux takes 4,096
+    /// bytes, so this is far above any real one.
+    static constexpr std::uint32_t max_string_units = 32767;
+
     /// Reads the header. Throws archive_error on a wrong signature, a library
     /// version above 8, native sizes other than 4 4 4 8 with probe 1, or a
     /// stream that ends or fails first.

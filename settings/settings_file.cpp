@@ -1,16 +1,22 @@
 #include "settings/settings_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <istream>
+#include <limits>
 #include <memory>
 #include <sstream>
+#include <streambuf>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "settings/archive.hpp"
@@ -22,6 +28,51 @@ namespace {
 [[noreturn]] void throw_errno(const char* what) {
     throw std::system_error(errno, std::generic_category(), what);
 }
+
+/// An open file descriptor, closed with its owner.
+class unique_fd {
+public:
+    explicit unique_fd(int fd) : m_fd(fd) {}
+    ~unique_fd() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    unique_fd(const unique_fd&) = delete;
+    unique_fd& operator=(const unique_fd&) = delete;
+
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+/// A file descriptor read as a stream, a buffer at a time: a reader that
+/// stops early leaves the rest of the file unread. A failed read ends the
+/// stream, as the end of the file does.
+class fd_streambuf : public std::streambuf {
+public:
+    explicit fd_streambuf(int fd) : m_fd(fd) {}
+
+protected:
+    int_type underflow() override {
+        for (;;) {
+            const ssize_t n = ::read(m_fd, m_buffer, sizeof m_buffer);
+            if (n > 0) {
+                setg(m_buffer, m_buffer, m_buffer + n);
+                return traits_type::to_int_type(*gptr());
+            }
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            return traits_type::eof();
+        }
+    }
+
+private:
+    int m_fd;
+    char m_buffer[4096];
+};
 
 void write_all(int fd, const std::string& bytes) {
     const char* p = bytes.data();
@@ -36,6 +87,87 @@ void write_all(int fd, const std::string& bytes) {
         }
         p += n;
         left -= static_cast<std::size_t>(n);
+    }
+}
+
+/// The directory that holds a file, and the file's name in it.
+std::pair<std::string, std::string> split_path(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return {".", path};
+    }
+    return {slash == 0 ? std::string("/") : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+/// The temporary file of one save: beside the file, named after it, the
+/// saving process and a count of its saves.
+std::string temporary_name(const std::string& file, unsigned long pid, unsigned count) {
+    return file + "." + std::to_string(pid) + "." + std::to_string(count) + ".tmp";
+}
+
+/// The pid in a name that temporary_name() makes for this file name; 0 for
+/// any other name.
+pid_t temporary_owner(const std::string& name, const std::string& file_name) {
+    const std::string::size_type start = file_name.size() + 1;
+    if (name.size() <= start || name.compare(0, file_name.size(), file_name) != 0 ||
+        name[file_name.size()] != '.') {
+        return 0;
+    }
+    const char* const end = name.data() + name.size();
+    unsigned long pid = 0;
+    unsigned count = 0;
+    auto parsed = std::from_chars(name.data() + start, end, pid);
+    if (parsed.ec != std::errc() || parsed.ptr == end || *parsed.ptr != '.') {
+        return 0;
+    }
+    parsed = std::from_chars(parsed.ptr + 1, end, count);
+    if (parsed.ec != std::errc() || pid == 0 ||
+        pid > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) {
+        return 0;
+    }
+    // Only exactly the shape made here: no leading zeros, nothing after.
+    if (temporary_name(file_name, pid, count) != name) {
+        return 0;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+/// Whether a process of that pid may still be running; a pid that can't be
+/// asked about (EPERM, say) counts as running.
+bool process_runs(pid_t pid) {
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+/// Removes the temporary files of this file that saves of processes no
+/// longer running left behind (a save killed part-way). Those of running
+/// processes may be saves in progress and stay. Failures are ignored: what
+/// can't be removed now is tried again at the next save.
+void remove_stale_temporaries(const std::string& target) {
+    const auto [directory, file_name] = split_path(target);
+    std::vector<std::string> stale;
+    {
+        const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(directory.c_str()), &::closedir);
+        if (!dir) {
+            return;
+        }
+        while (const dirent* entry = ::readdir(dir.get())) {
+            const pid_t pid = temporary_owner(entry->d_name, file_name);
+            if (pid != 0 && !process_runs(pid)) {
+                stale.push_back(directory + "/" + entry->d_name);
+            }
+        }
+    }
+    for (const std::string& path : stale) {
+        ::unlink(path.c_str());
+    }
+}
+
+/// Flushes a directory's entries to disk, so that a rename in it survives a
+/// power loss.
+void sync_directory(const std::string& directory) {
+    const unique_fd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fsync(fd.get()) != 0) {
+        throw_errno("fsync of the directory");
     }
 }
 
@@ -67,10 +199,20 @@ std::string resolve_links(std::string path) {
 }  // namespace
 
 void read_settings_file(const std::string& path, ConfigFld& record) {
-    std::ifstream is(path, std::ios::in | std::ios::binary);
-    if (!is.good()) {
+    // Only a regular file is read. Opening a FIFO for reading waits for a
+    // writer, and opening a device may act on it, so anything else is not
+    // even opened; O_NONBLOCK covers a file swapped for a FIFO in between
+    // (it changes nothing for a regular file).
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return;
     }
+    const unique_fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return;
+    }
+    fd_streambuf buffer(fd.get());
+    std::istream is(&buffer);
     file_iarchive archive(is);
     archive >> record;
 }
@@ -86,31 +228,54 @@ void write_settings_file(const std::string& path, const ConfigFld& record) {
 
     // The old file is replaced only where it could have been rewritten in
     // place: a file the process may not open for writing stays as it is.
+    // O_NONBLOCK: opening a FIFO for writing would wait for a reader.
     struct stat old {};
-    bool have_old = false;
-    const int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (probe >= 0) {
-        const int rc = ::fstat(probe, &old);
-        const int error = errno;
-        ::close(probe);
-        if (rc != 0) {
-            throw std::system_error(error, std::generic_category(), "fstat");
+    const unique_fd old_fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const bool have_old = old_fd.get() >= 0;
+    if (have_old) {
+        if (::fstat(old_fd.get(), &old) != 0) {
+            throw_errno("fstat");
         }
         if (!S_ISREG(old.st_mode)) {
             throw std::system_error(std::make_error_code(std::errc::invalid_argument),
                                     "not a regular file");
         }
-        have_old = true;
     } else if (errno != ENOENT) {
         throw_errno("open");
     }
 
+    remove_stale_temporaries(target);
+
+    // A name may be taken by a temporary that an earlier process of the
+    // same pid left behind: that one counts as running, so take the next.
     static std::atomic<unsigned> counter{0};
-    const std::string temp = target + "." + std::to_string(::getpid()) + "." +
-                             std::to_string(counter.fetch_add(1)) + ".tmp";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = temporary_name(target, static_cast<unsigned long>(::getpid()), counter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            break;
+        }
+    }
     if (fd < 0) {
-        throw_errno("open");
+        // Only a directory that refuses the user falls back to a rewrite in
+        // place; a full disk or another failure leaves the file untouched,
+        // since a write that failed part-way would lose the settings.
+        if (!have_old || (errno != EACCES && errno != EPERM)) {
+            throw_errno("open");
+        }
+        // No temporary file can be made beside the file, but the file itself
+        // takes a write: rewrite it in place. A failure part-way leaves it
+        // holding what was written by then.
+        if (::ftruncate(old_fd.get(), 0) != 0) {
+            throw_errno("ftruncate");
+        }
+        write_all(old_fd.get(), bytes);
+        if (::fsync(old_fd.get()) != 0) {
+            throw_errno("fsync");
+        }
+        return;
     }
     try {
         write_all(fd, bytes);
@@ -142,6 +307,7 @@ void write_settings_file(const std::string& path, const ConfigFld& record) {
         ::unlink(temp.c_str());
         throw;
     }
+    sync_directory(split_path(target).first);
 }
 
 }  // namespace conf

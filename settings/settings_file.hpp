@@ -11,17 +11,25 @@
 namespace conf {
 
 /// Reads the file into the record, each field stored as soon as it is read.
-/// A file that can't be opened is not an error: nothing is read. Throws
-/// archive_error (or a stream's or allocation exception) when reading
-/// stops early; the fields read before that keep the file's values.
+/// A file that can't be opened is not an error: nothing is read. Nor is
+/// anything but a regular file (a FIFO, a device, a directory): it is not
+/// read, and the call never waits for it. Throws archive_error (or a
+/// stream's or allocation exception) when reading stops early; the fields
+/// read before that keep the file's values.
 void read_settings_file(const std::string& path, ConfigFld& record);
 
 /// Replaces the file with the record. The new content goes into a temporary
 /// file beside it, is flushed to disk, and only then renamed over the old
-/// one, so a failure at any point leaves the old file as it was. A file
-/// that the process may not open for writing, or that is not a regular
-/// file, is left alone. A symbolic link is kept and its target
-/// replaced.
+/// one, so a failure at any point leaves the old file as it was. Where no
+/// temporary file can be made but the file takes a write (a directory the
+/// user may not write), the file is truncated, rewritten in place and
+/// flushed; a failure part-way then leaves what was written. A file that
+/// the process may not open for writing, or that is not a regular file, is
+/// left alone, and the call never waits for it. A symbolic link is kept and
+/// its target replaced. After the rename the directory is flushed too, so
+/// a power loss can't bring the old file back. A save also removes the
+/// temporary files of this file that processes no longer running left
+/// behind (a save killed part-way); those of running processes stay.
 /// Throws std::system_error or archive_error on failure.
 void write_settings_file(const std::string& path, const ConfigFld& record);
 

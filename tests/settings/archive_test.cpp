@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,8 +83,8 @@ TEST(SettingsArchive, RoundTripKeepsAllNineValues) {
     records[1] = {L"/dev/ttyUSB0", -1, 7, INT_MIN, INT_MAX, -300, 0, -5, 123456789};
     records[2] = {
         std::wstring(L"\U0001F600 \u00e9\u20ac x") + L'\0' + L"tail", 0, 0, 0, 0, 0, 0, 0, 0};
-    // A name of several read pieces.
-    records[3].port_name = std::wstring(150000, L'\u0416');
+    // The longest name the reader takes, read in several pieces.
+    records[3].port_name = std::wstring(32767, L'\u0416');
     for (const conf::ConfigFld& written : records) {
         const bytes_t bytes = write_record(written);
         EXPECT_EQ(bytes.size(), 77 + 2 * conf::wide_to_utf16(written.port_name).size());
@@ -226,6 +227,48 @@ TEST(SettingsArchive, ReaderRules) {
         expected.reserved_2 = n > 7 ? in_file.reserved_2 : before.reserved_2;
         expected.reserved_3 = n > 8 ? in_file.reserved_3 : before.reserved_3;
         EXPECT_EQ(record, expected);
+    }
+}
+
+// A port name is a device path. A count above 32,767 UTF-16 units is a
+// damaged file: the reader stops at the name without reading any of it, so
+// a file that claims gigabytes costs nothing.
+TEST(SettingsArchive, NameLongerThanADevicePathIsRefusedBeforeItIsRead) {
+    struct case_t {
+        std::uint32_t count;
+        std::size_t bytes_present;  // name bytes in the file, then the integers
+        bool accepted;
+    };
+    const case_t cases[] = {
+        {32767, 2 * 32767, true},
+        {32768, 2 * 32768, false},
+        {0x80000000u, 64 * 1024, false},
+        {0xFFFFFFFFu, 64 * 1024, false},
+    };
+    const conf::ConfigFld before{L"before", 1, 1, 1, 1, 1, 1, 1, 1};
+    for (const case_t& c : cases) {
+        SCOPED_TRACE(c.count);
+        const bytes_t name(c.bytes_present, 'a');
+        const bytes_t bytes = concat({header, u32(c.count), name, default_ints});
+        std::istringstream is(std::string(bytes.begin(), bytes.end()), std::ios::binary);
+        conf::ConfigFld record = before;
+        try {
+            conf::file_iarchive archive(is);
+            archive >> record;
+            EXPECT_TRUE(c.accepted);
+        } catch (const conf::archive_error& e) {
+            EXPECT_FALSE(c.accepted) << e.what();
+        }
+        if (c.accepted) {
+            EXPECT_TRUE(record.port_name == std::wstring(c.count, L'\u6161'))
+                << record.port_name.size() << " units";
+            EXPECT_EQ(record.reserved_3, 5);
+        } else {
+            EXPECT_EQ(record, before);
+            // Nothing after the count was read.
+            EXPECT_TRUE(is.good());
+            EXPECT_EQ(is.tellg(), std::streampos(header.size() + 4));
+        }
     }
 }
 

@@ -1,8 +1,11 @@
 #include "settings/config_impl.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -11,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,9 +41,10 @@ protected:
     std::string file() const { return dir.file("configure.dat"); }
 
     /// The record in the file, read strictly: the file must be complete.
-    ConfigFld file_record() const {
-        std::ifstream is(file(), std::ios::binary);
-        EXPECT_TRUE(is.good()) << file();
+    ConfigFld file_record() const { return file_record(file()); }
+    static ConfigFld file_record(const std::string& path) {
+        std::ifstream is(path, std::ios::binary);
+        EXPECT_TRUE(is.good()) << path;
         ConfigFld record{L"not read", 0, 0, 0, 0, 0, 0, 0, 0};
         conf::file_iarchive archive(is);
         archive >> record;
@@ -46,9 +52,10 @@ protected:
     }
 
     /// Names in the directory, sorted.
-    std::vector<std::string> listing() const {
+    std::vector<std::string> listing() const { return listing(dir.path()); }
+    static std::vector<std::string> listing(const std::string& path) {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir.path())) {
+        for (const auto& entry : fs::directory_iterator(path)) {
             names.push_back(entry.path().filename().string());
         }
         std::sort(names.begin(), names.end());
@@ -120,6 +127,15 @@ TEST_F(SettingsStore, DamagedFilesLeaveDefaultsForWhatTheyDoNotSupply) {
     bad_signature[10] ^= 0x20;
     std::vector<unsigned char> cut_after_flow_control(good.begin(), good.begin() + ints + 8);
     std::vector<unsigned char> cut_in_name(good.begin(), good.begin() + 47);
+    // A name one unit longer than any device path, complete in the file:
+    // the header, a count of 32,768, the units and the integers.
+    std::vector<unsigned char> long_name(41 + 4 + 2 * 32768 + 32, 'a');
+    std::copy(good.begin(), good.begin() + 41, long_name.begin());
+    long_name[41] = 0x00;
+    long_name[42] = 0x80;
+    long_name[43] = 0x00;
+    long_name[44] = 0x00;
+    std::copy(good.end() - 32, good.end(), long_name.end() - 32);
 
     ConfigFld defaults;
     ConfigFld first_three = defaults;
@@ -136,6 +152,7 @@ TEST_F(SettingsStore, DamagedFilesLeaveDefaultsForWhatTheyDoNotSupply) {
         {"empty", {}, defaults},
         {"cut inside the integers", cut_after_flow_control, first_three},
         {"cut inside the name", cut_in_name, defaults},
+        {"name longer than a device path", long_name, defaults},
     };
     for (const case_t& c : cases) {
         SCOPED_TRACE(c.what);
@@ -175,6 +192,151 @@ TEST_F(SettingsStore, UnwritableLocationKeepsValuesInMemoryAndLeavesTheDiskAlone
     }
     EXPECT_EQ(listing(), (std::vector<std::string>{"plain", "sub"}));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("sub")), fs::directory_iterator()), 1);
+}
+
+/// A file descriptor closed at the end of the scope.
+struct fd_closer {
+    int fd;
+    ~fd_closer() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+// Opening a FIFO for reading waits for a writer, so a FIFO in place of the
+// file could hang the program at its first settings access. It is neither
+// read nor replaced.
+TEST_F(SettingsStore, FifoInPlaceOfTheFileIsNeitherReadNorReplaced) {
+    ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+    std::string record;
+    {
+        std::ostringstream os(std::ios::binary);
+        conf::file_oarchive archive(os);
+        archive << ConfigFld{L"fifo", 9600, 0, 8, 0, 0, 1, 3000, 5};
+        record = os.str();
+    }
+    {
+        // With both ends held here and a whole record waiting in the FIFO, a
+        // store that read it would get the record rather than block.
+        const fd_closer end{::open(file().c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)};
+        ASSERT_GE(end.fd, 0);
+        ASSERT_EQ(::write(end.fd, record.data(), record.size()),
+                  static_cast<ssize_t>(record.size()));
+        {
+            conf::ConfigImpl store;
+            ASSERT_EQ(store.record(), ConfigFld{});
+            store.set_baud_rate(4800);
+        }
+        // The record is still there, and nothing was written after it.
+        std::string left(record.size() + 1, '\0');
+        EXPECT_EQ(::read(end.fd, left.data(), left.size()), static_cast<ssize_t>(record.size()));
+        left.resize(record.size());
+        EXPECT_EQ(left, record);
+    }
+    // Without a writer.
+    {
+        conf::ConfigImpl store;
+        EXPECT_EQ(store.record(), ConfigFld{});
+        store.set_baud_rate(4800);
+    }
+    EXPECT_TRUE(fs::is_fifo(file()));
+    EXPECT_EQ(listing(), std::vector<std::string>{"configure.dat"});
+}
+
+// A user who may write configure.dat but not its directory can't make a
+// temporary file beside it: the store rewrites the file in place then. The
+// save runs in a separate program as an unprivileged user, since the tests
+// run as root here.
+TEST_F(SettingsStore, FileInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
+    std::string locked = dir.file("locked");
+    const std::string path = locked + "/configure.dat";
+    fs::create_directory(locked);
+    conf::testing::set_module_directory(locked);
+    {
+        conf::ConfigImpl store;
+        store.set_port_name(L"ttyUSB0");
+    }
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
+    struct unlock {
+        std::string path;
+        ~unlock() { ::chmod(path.c_str(), 0755); }  // so that the directory can be removed
+    } unlock_at_end{locked};
+
+    std::string helper = QV_UNPRIVILEGED_SAVE;
+    std::string baud = "9600";
+    char* argv[] = {helper.data(), locked.data(), baud.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(::posix_spawn(&child, helper.c_str(), nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+    if (WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "no unprivileged user to save as here";
+    }
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(file_record(path), (ConfigFld{L"ttyUSB0", 9600, 0, 8, 0, 0, 1, 3000, 5}));
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0666u);
+    EXPECT_EQ(listing(locked), std::vector<std::string>{"configure.dat"});
+}
+
+// A save killed part-way leaves its temporary file behind. The next save
+// removes those of processes that no longer run, and nothing else.
+TEST_F(SettingsStore, SaveRemovesTemporariesOfProcessesThatNoLongerRun) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child);
+    // No process has a pid of pid_max or above.
+    std::string never;
+    std::ifstream("/proc/sys/kernel/pid_max") >> never;
+    ASSERT_FALSE(never.empty());
+    const std::string self = std::to_string(::getpid());
+
+    const std::vector<std::string> stale = {
+        "configure.dat." + gone + ".0.tmp",
+        "configure.dat." + gone + ".17.tmp",
+        "configure.dat." + never + ".3.tmp",
+    };
+    const std::vector<std::string> kept = {
+        "configure.dat",
+        "configure.dat." + self + ".4000000000.tmp",  // this process
+        "configure.dat.1.0.tmp",                      // init, which always runs
+        "configure.dat." + gone + ".tmp",
+        "configure.dat." + gone + ".x.tmp",
+        "configure.dat." + gone + "..tmp",
+        "configure.dat." + gone + ".0.tmp~",
+        "configure.dat.0" + gone + ".0.tmp",
+        "configure.dat.+" + gone + ".0.tmp",
+        "configure.dat.-1.0.tmp",
+        "configure.dat.0.0.tmp",
+        "configure.dat.99999999999999999999.0.tmp",
+        "configure.dat.bak",
+        "other.dat." + gone + ".0.tmp",
+    };
+    for (const auto* names : {&stale, &kept}) {
+        for (const std::string& name : *names) {
+            conf_test::write_bytes(dir.file(name), {'x'});
+        }
+    }
+
+    conf::ConfigImpl store;
+    store.set_baud_rate(9600);
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(), expected);
+    EXPECT_EQ(file_record().baud_rate, 9600);
 }
 
 TEST_F(SettingsStore, SaveThatFailsPartWayKeepsThePreviousFile) {
