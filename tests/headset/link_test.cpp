@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cwctype>
+#include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -225,6 +227,28 @@ TEST_F(LinkTest, AVanishedDeviceIsReopenedOnceItIsBack) {
     headset_simulator::line_settings line;
     ASSERT_TRUE(sim.read_line_settings(line));
     EXPECT_EQ(line.baud, 9600u);
+}
+
+// The port check forgives letter case and outer blanks, but a device path on
+// Linux is exact: the link must open the listed spelling, not the stored one.
+TEST_F(LinkTest, ANameThatDiffersFromTheListedPortInCaseOrOuterBlanksOpensTheListedPort) {
+    headset_simulator sim;
+    std::wstring upper = sim.wide_path();
+    for (wchar_t& ch : upper)
+        ch = static_cast<wchar_t>(std::towupper(ch));
+    ASSERT_NE(upper, sim.wide_path());
+    const std::wstring configured[] = {upper, L" " + sim.wide_path() + L"\t",
+                                       L"\t" + upper + L"  "};
+    for (const std::wstring& name : configured) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        {
+            online_link on(sim, name);
+            EXPECT_TRUE(on.rec->wait_count<ev_msg_update_raw>(20, 5000ms));
+            // The stored spelling stays as the user chose it.
+            EXPECT_EQ(conf::config().get_port_name(), name);
+        }
+        ASSERT_TRUE(eventually([&] { return port_is_free(sim.path()); }));
+    }
 }
 
 TEST_F(LinkTest, AnAbsentPortIsRetriedUntilItAppears) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,32 @@ TEST_F(PortsTest, MatchIgnoresCaseAndOuterWhiteSpaceOnly) {
             << "listed '" << std::string(c.listed, c.listed + std::wcslen(c.listed))
             << "' configured '"
             << std::string(c.configured, c.configured + std::wcslen(c.configured)) << "'";
+    }
+}
+
+struct listed_case {
+    std::vector<std::wstring> listed;
+    std::wstring configured;
+    std::optional<std::wstring> found;
+};
+
+TEST_F(PortsTest, AMatchedNameGivesTheEntryAsListed) {
+    const listed_case cases[] = {
+        {{L"/dev/ttyS0", L"/dev/ttyUSB0"}, L"/DEV/TTYusb0", L"/dev/ttyUSB0"},
+        {{L"/dev/ttyUSB0"}, L" /dev/ttyUSB0\t", L"/dev/ttyUSB0"},
+        // The listed entry is given whole, its own outer blanks included.
+        {{L" COM3 "}, L"com3", L" COM3 "},
+        // Two entries that differ only in case: the one spelt like the name.
+        {{L"/dev/ttyA", L"/dev/ttya"}, L"/dev/ttya ", L"/dev/ttya"},
+        {{L"/dev/ttyA", L"/dev/ttya"}, L"/dev/TTYA", L"/dev/ttyA"},
+        {{L"/dev/ttyS0"}, L"/dev/ttyS01", std::nullopt},
+        {{}, L"", std::nullopt},
+    };
+    for (const listed_case& c : cases) {
+        SCOPED_TRACE(std::string(c.configured.begin(), c.configured.end()));
+        reg::testing::install_serial_ports(c.listed);
+        EXPECT_EQ(eeg::listed_serial_port(c.configured), c.found);
+        EXPECT_EQ(eeg::serial_port_exists(c.configured), c.found.has_value());
     }
 }
 
