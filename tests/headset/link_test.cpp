@@ -253,9 +253,11 @@ TEST_F(LinkTest, ANameThatDiffersFromTheListedPortInCaseOrOuterBlanksOpensTheLis
 
 TEST_F(LinkTest, AnAbsentPortIsRetriedUntilItAppears) {
     headset_simulator sim(sim_mode::streaming, /*present=*/false);
+    const unsigned long before = eeg::open_attempts();
     online_link on(sim);
-    std::this_thread::sleep_for(150ms);
-    EXPECT_EQ(on.rec->count<ev_msg_update_raw>(), 0u);
+    // Nothing but the link opens ports meanwhile: every attempt is its own.
+    ASSERT_TRUE(eventually([&] { return eeg::open_attempts() - before >= 10; }))
+        << eeg::open_attempts() - before << " attempts while the port was absent";
     sim.appear();
     ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(50, 5000ms));
     EXPECT_EQ(sim.opens(), 1u);
