@@ -3,9 +3,11 @@
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
+#include <string>
 
 #include "headset/decoder.hpp"
 #include "headset/narrow.hpp"
+#include "headset/ports.hpp"
 #include "headset/serial_line.hpp"
 #include "settings/config.hpp"
 
@@ -85,7 +87,13 @@ sc::result act_online::react(const ev_do_connect&) {
     if (port.is_open()) {
         close_quietly();  // not reached in the cycle above; keeps a reopen clean
     }
-    const std::string name = wide_to_narrow(conf::config().get_port_name(), code_page_ansi);
+    // The stored name may differ from the listed port in letter case or outer
+    // blanks (the port check forgives both), but a device path is exact: open
+    // the listed spelling. A name not listed (never, or not any more) is
+    // tried as stored.
+    const std::wstring stored = conf::config().get_port_name();
+    const std::wstring device = listed_serial_port(stored).value_or(stored);
+    const std::string name = wide_to_narrow(device, code_page_ansi);
     boost::system::error_code ec;
     open_port(port, name, ec);
     if (ec) {

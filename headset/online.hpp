@@ -7,6 +7,7 @@
 //   entry ──► post ev_do_connect
 //
 //   ev_do_connect: read name and settings anew, open the port exclusively
+//     (by its listed spelling when the name matches a listed port)
 //     ├─ open fails ──────────────────────────► post ev_do_connect
 //     └─ opened: baud, flow control, parity, stop bits, character size
 //        (a setting the port refuses is skipped) ──► post ev_do_read

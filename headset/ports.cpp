@@ -3,6 +3,7 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/algorithm/string/trim.hpp>
 #include <cstdint>
+#include <utility>
 
 #include "platform/registry/registry.hpp"
 
@@ -68,13 +69,22 @@ std::vector<std::wstring> list_serial_ports() {
 }
 
 bool serial_port_exists(const std::wstring& name) {
+    return listed_serial_port(name).has_value();
+}
+
+std::optional<std::wstring> listed_serial_port(const std::wstring& name) {
     const std::wstring wanted = boost::algorithm::trim_copy(name);
-    for (const std::wstring& port : list_serial_ports()) {
-        if (boost::algorithm::iequals(wanted, boost::algorithm::trim_copy(port))) {
-            return true;
+    std::optional<std::wstring> found;
+    for (std::wstring& port : list_serial_ports()) {
+        const std::wstring listed = boost::algorithm::trim_copy(port);
+        if (listed == wanted) {
+            return std::move(port);
+        }
+        if (!found && boost::algorithm::iequals(wanted, listed)) {
+            found = std::move(port);
         }
     }
-    return false;
+    return found;
 }
 
 }  // namespace eeg

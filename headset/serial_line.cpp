@@ -6,11 +6,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace eeg {
 
 namespace {
+
+std::atomic<unsigned long> attempts{0};
 
 boost::system::error_code last_error(int err) {
     return boost::system::error_code(err, boost::system::system_category());
@@ -20,6 +23,7 @@ boost::system::error_code last_error(int err) {
 
 void open_port(boost::asio::serial_port& port, const std::string& device,
                boost::system::error_code& ec) {
+    attempts.fetch_add(1, std::memory_order_relaxed);
     ec.clear();
     if (port.is_open()) {
         ec = boost::asio::error::already_open;
@@ -63,6 +67,10 @@ void open_port(boost::asio::serial_port& port, const std::string& device,
         ::ioctl(fd, TIOCNXCL);
         ::close(fd);
     }
+}
+
+unsigned long open_attempts() {
+    return attempts.load(std::memory_order_relaxed);
 }
 
 void set_baud_rate(boost::asio::serial_port& port, int bits_per_second,

@@ -29,6 +29,10 @@ namespace eeg {
 void open_port(boost::asio::serial_port& port, const std::string& device,
                boost::system::error_code& ec);
 
+/// Calls of open_port() in this process so far, whatever their outcome: how
+/// a test sees that a link keeps trying a port that cannot be opened.
+unsigned long open_attempts();
+
 /// Sets the line speed in bits per second. Rates of 0 or below are refused
 /// with invalid_argument (0 would hang up the line).
 void set_baud_rate(boost::asio::serial_port& port, int bits_per_second,

@@ -4,6 +4,7 @@
 #include <boost/make_shared.hpp>
 #include <boost/shared_ptr.hpp>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "headset/system.hpp"
@@ -16,12 +17,13 @@ namespace eeg_test {
 
 using sim_mode = qv_test::headset_simulator::mode;
 
-/// Lists the simulator's path as the only serial port, configures it, builds
-/// a link, subscribes a recorder, posts start and then connect.
+/// Lists the simulator's path as the only serial port, configures it (or
+/// `configured`, when given), builds a link, subscribes a recorder, posts
+/// start and then connect.
 struct online_link {
-    explicit online_link(qv_test::headset_simulator& sim) {
+    explicit online_link(qv_test::headset_simulator& sim, const std::wstring& configured = {}) {
         reg::testing::install_serial_ports({sim.wide_path()});
-        conf::config().set_port_name(sim.wide_path());
+        conf::config().set_port_name(configured.empty() ? sim.wide_path() : configured);
         link = boost::make_shared<eeg::system>();
         rec = std::make_unique<recorder>(*link);
         link->post(vrk::event_ptr(new ev_cmd_start));

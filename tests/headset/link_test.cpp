@@ -1,7 +1,17 @@
 #include "headset/online.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -31,6 +41,43 @@ bool port_is_free(const std::string& path) {
     boost::system::error_code ignored;
     eeg::close_port(probe, ignored);
     return !ec;
+}
+
+// What a plain open() of `device` (no lock, no exclusive flag of its own)
+// gets in a child that runs as an unprivileged user: 0 when it opened, else
+// its errno. Nothing when this process cannot set that up (not root). The
+// device node is made readable and writable for everyone; it is the
+// simulator's own and goes with it.
+std::optional<int> plain_open_by_another_user(const std::string& device) {
+    constexpr uid_t nobody = 65534;
+    constexpr int cannot_drop = 255;
+    if (::geteuid() != 0 || ::chmod(device.c_str(), 0666) != 0) {
+        return std::nullopt;
+    }
+    const char* const path = device.c_str();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return std::nullopt;
+    }
+    if (child == 0) {
+        // This process has threads: only async-signal-safe calls from here.
+        if (::setgid(nobody) != 0 || ::setuid(nobody) != 0) {
+            ::_exit(cannot_drop);
+        }
+        const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            ::_exit(errno > 0 && errno < cannot_drop ? errno : cannot_drop - 1);
+        }
+        ::close(fd);
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) == cannot_drop) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status);
 }
 
 TEST_F(LinkTest, ReadingsArriveInOrderWithTheirValues) {
@@ -227,11 +274,35 @@ TEST_F(LinkTest, AVanishedDeviceIsReopenedOnceItIsBack) {
     EXPECT_EQ(line.baud, 9600u);
 }
 
+// The port check forgives letter case and outer blanks, but a device path on
+// Linux is exact: the link must open the listed spelling, not the stored one.
+TEST_F(LinkTest, ANameThatDiffersFromTheListedPortInCaseOrOuterBlanksOpensTheListedPort) {
+    headset_simulator sim;
+    std::wstring upper = sim.wide_path();
+    for (wchar_t& ch : upper)
+        ch = static_cast<wchar_t>(std::towupper(ch));
+    ASSERT_NE(upper, sim.wide_path());
+    const std::wstring configured[] = {upper, L" " + sim.wide_path() + L"\t",
+                                       L"\t" + upper + L"  "};
+    for (const std::wstring& name : configured) {
+        SCOPED_TRACE(std::string(name.begin(), name.end()));
+        {
+            online_link on(sim, name);
+            EXPECT_TRUE(on.rec->wait_count<ev_msg_update_raw>(20, 5000ms));
+            // The stored spelling stays as the user chose it.
+            EXPECT_EQ(conf::config().get_port_name(), name);
+        }
+        ASSERT_TRUE(eventually([&] { return port_is_free(sim.path()); }));
+    }
+}
+
 TEST_F(LinkTest, AnAbsentPortIsRetriedUntilItAppears) {
     headset_simulator sim(sim_mode::streaming, /*present=*/false);
+    const unsigned long before = eeg::open_attempts();
     online_link on(sim);
-    std::this_thread::sleep_for(150ms);
-    EXPECT_EQ(on.rec->count<ev_msg_update_raw>(), 0u);
+    // Nothing but the link opens ports meanwhile: every attempt is its own.
+    ASSERT_TRUE(eventually([&] { return eeg::open_attempts() - before >= 10; }))
+        << eeg::open_attempts() - before << " attempts while the port was absent";
     sim.appear();
     ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(50, 5000ms));
     EXPECT_EQ(sim.opens(), 1u);
@@ -256,11 +327,25 @@ TEST_F(LinkTest, TheHeldPortRefusesASecondOpenerUntilTheLinkIsReleased) {
     headset_simulator sim;
     auto on = std::make_unique<online_link>(sim);
     ASSERT_TRUE(on->rec->wait_count<ev_msg_update_raw>(20, 5000ms));
+    // Another program that takes the same locks as the link...
     EXPECT_FALSE(port_is_free(sim.path()));
+    // ...and one of another user that just opens the device.
+    const std::string device = sim.device();
+    const std::optional<int> held = plain_open_by_another_user(device);
+    if (held) {
+        EXPECT_EQ(*held, EBUSY) << std::strerror(*held);
+    }
 
     // Released with a read and a watchdog wait outstanding.
     on.reset();
     EXPECT_TRUE(eventually([&] { return port_is_free(sim.path()); }));
+    if (!held) {
+        GTEST_SKIP() << "a plain open by another user needs root to set up; not tried";
+    }
+    // The refusal above was the link's hold, not the node's permissions.
+    const std::optional<int> released = plain_open_by_another_user(device);
+    ASSERT_TRUE(released);
+    EXPECT_EQ(*released, 0) << std::strerror(*released);
 }
 
 TEST_F(LinkTest, ReleasingAtAnyMomentLeavesThePortFree) {

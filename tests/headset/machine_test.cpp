@@ -113,8 +113,8 @@ TEST_F(MachineTest, PortCheckReportsAMissingPortAndGoesOnlineForAListedOne) {
     ASSERT_TRUE(rec->wait_count<ev_msg_error_conf_port>(1));
     EXPECT_TRUE(in_state<eeg::act_offline>(*link));
 
-    // Listed, apart from letter case and outer white space: the link goes
-    // online and opens the port as stored (here the path itself).
+    // Listed, apart from letter case and outer white space on either side:
+    // the link goes online.
     std::wstring changed = sim.wide_path();
     for (auto& ch : changed)
         ch = static_cast<wchar_t>(std::towupper(ch));
@@ -123,9 +123,6 @@ TEST_F(MachineTest, PortCheckReportsAMissingPortAndGoesOnlineForAListedOne) {
     post<ev_cmd_connect>(link);
     ASSERT_TRUE(eventually([&] { return in_state<eeg::act_online>(*link); }));
     EXPECT_EQ(rec->count<ev_msg_error_conf_port>(), 1u);
-    // It tries the name as stored, leading space included, so it never opens.
-    std::this_thread::sleep_for(settle);
-    EXPECT_EQ(sim.opens(), 0u);
 }
 
 TEST_F(MachineTest, OnlineLinkIgnoresConnectAndClosesThePortBeforeReportingDisconnected) {

@@ -1,8 +1,17 @@
 #include "headset/ports.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +98,32 @@ TEST_F(PortsTest, MatchIgnoresCaseAndOuterWhiteSpaceOnly) {
     }
 }
 
+struct listed_case {
+    std::vector<std::wstring> listed;
+    std::wstring configured;
+    std::optional<std::wstring> found;
+};
+
+TEST_F(PortsTest, AMatchedNameGivesTheEntryAsListed) {
+    const listed_case cases[] = {
+        {{L"/dev/ttyS0", L"/dev/ttyUSB0"}, L"/DEV/TTYusb0", L"/dev/ttyUSB0"},
+        {{L"/dev/ttyUSB0"}, L" /dev/ttyUSB0\t", L"/dev/ttyUSB0"},
+        // The listed entry is given whole, its own outer blanks included.
+        {{L" COM3 "}, L"com3", L" COM3 "},
+        // Two entries that differ only in case: the one spelt like the name.
+        {{L"/dev/ttyA", L"/dev/ttya"}, L"/dev/ttya ", L"/dev/ttya"},
+        {{L"/dev/ttyA", L"/dev/ttya"}, L"/dev/TTYA", L"/dev/ttyA"},
+        {{L"/dev/ttyS0"}, L"/dev/ttyS01", std::nullopt},
+        {{}, L"", std::nullopt},
+    };
+    for (const listed_case& c : cases) {
+        SCOPED_TRACE(std::string(c.configured.begin(), c.configured.end()));
+        reg::testing::install_serial_ports(c.listed);
+        EXPECT_EQ(eeg::listed_serial_port(c.configured), c.found);
+        EXPECT_EQ(eeg::serial_port_exists(c.configured), c.found.has_value());
+    }
+}
+
 TEST_F(PortsTest, RegistryAnswersOnlyTheSerialCommKey) {
     reg::HKEY key = nullptr;
     EXPECT_EQ(reg::RegOpenKeyExW(reg::HKEY_LOCAL_MACHINE, L"hardware/devicemap/SERIALCOMM", 0,
@@ -115,10 +150,112 @@ TEST_F(PortsTest, RegistryAnswersOnlyTheSerialCommKey) {
     reg::RegCloseKey(key);
 }
 
-TEST_F(PortsTest, SystemPortsAreDevicePathsInAStableOrder) {
+// Watches /dev and every directory below it (links not followed) for device
+// nodes being opened, by anyone on this machine.
+class dev_open_watch {
+public:
+    dev_open_watch() : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (fd_ < 0 || !add("/dev")) {
+            return;
+        }
+        std::error_code ec;
+        namespace fs = std::filesystem;
+        for (fs::recursive_directory_iterator
+                 it("/dev", fs::directory_options::skip_permission_denied, ec),
+             end;
+             !ec && it != end; it.increment(ec)) {
+            if (it->is_directory(ec) && !it->is_symlink(ec) && !add(it->path().string())) {
+                return;
+            }
+        }
+        ok_ = !ec;
+    }
+    ~dev_open_watch() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    dev_open_watch(const dev_open_watch&) = delete;
+    dev_open_watch& operator=(const dev_open_watch&) = delete;
+
+    bool ok() const { return ok_; }
+
+    /// The device nodes opened while `action` ran (directories and files that
+    /// are known not to be device nodes left out).
+    template <class F>
+    std::vector<std::string> opened_during(F action) {
+        drain();
+        action();
+        return drain();
+    }
+
+private:
+    bool add(const std::string& dir) {
+        const int wd = ::inotify_add_watch(fd_, dir.c_str(), IN_OPEN | IN_ONLYDIR);
+        if (wd < 0) {
+            return false;
+        }
+        dirs_[wd] = dir;
+        return true;
+    }
+
+    std::vector<std::string> drain() {
+        std::vector<std::string> opened;
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+            if (n <= 0) {
+                break;  // EAGAIN: nothing more queued
+            }
+            for (ssize_t at = 0; at < n;) {
+                const auto* ev = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+                if (ev->mask & IN_Q_OVERFLOW) {
+                    opened.push_back("(lost events)");  // so the window is not clean
+                    continue;
+                }
+                if (!(ev->mask & IN_OPEN) || (ev->mask & IN_ISDIR) || ev->len == 0) {
+                    continue;
+                }
+                const std::string path = dirs_[ev->wd] + "/" + ev->name;
+                struct stat st {};
+                if (::lstat(path.c_str(), &st) == 0 && !S_ISCHR(st.st_mode) &&
+                    !S_ISBLK(st.st_mode)) {
+                    continue;  // shared memory and the like; a vanished node still counts
+                }
+                opened.push_back(path);
+            }
+        }
+        return opened;
+    }
+
+    int fd_;
+    bool ok_ = false;
+    std::map<int, std::string> dirs_;
+};
+
+TEST_F(PortsTest, SystemPortsAreDevicePathsInAStableOrderFoundWithoutOpeningANode) {
+    dev_open_watch watch;
+    ASSERT_TRUE(watch.ok());
+    // The watch sees an open made inside its window.
+    const auto control = watch.opened_during([] { ::close(::open("/dev/null", O_RDONLY)); });
+    EXPECT_NE(std::find(control.begin(), control.end(), "/dev/null"), control.end());
+
+    // Other programs on this machine open nodes whenever they like, so one
+    // listing whose window saw no open at all is enough; a listing that opens
+    // a node never has such a window.
+    std::vector<std::wstring> first;
+    std::vector<std::string> opened;
+    for (int i = 0; i < 20; ++i) {
+        opened = watch.opened_during([&] { first = eeg::list_serial_ports(); });
+        if (opened.empty()) {
+            break;
+        }
+    }
+    EXPECT_TRUE(opened.empty()) << "listing opened " << opened.front();
+
     // Whatever this machine has: every entry is an existing device node, and
-    // listing twice gives the same list (nothing is opened to find them).
-    const auto first = eeg::list_serial_ports();
+    // listing twice gives the same list.
     for (const std::wstring& port : first) {
         const std::string path = eeg::wide_to_narrow(port, eeg::code_page_ansi);
         EXPECT_EQ(path.compare(0, 5, "/dev/"), 0) << path;
