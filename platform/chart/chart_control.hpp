@@ -1,5 +1,6 @@
 // The chart control: one content with a legend, a list of series and the
-// diagrams they are drawn in, over QCustomPlot.
+// diagrams they are drawn in. This is the model the view works with; the
+// engine in chart_engine.hpp draws it with QCustomPlot.
 //
 // Object model. A CXTPChartControl owns one CXTPChartContent. The content
 // owns its legend, its series (CXTPChartSeriesCollection::Add takes the

@@ -1,0 +1,752 @@
+#include "platform/chart/chart_engine.hpp"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <algorithm>
+#include <cmath>
+
+namespace xtpchart_detail {
+
+namespace {
+
+// Automatic series colours, by position in the series list. Dark first, so
+// that a line drawn over translucent areas stays readable.
+const QRgb kPalette[] = {0xFF1F2F7F, 0xFFAA4643, 0xFF89A54E, 0xFF71588F,
+                         0xFF4198AF, 0xFFDB843D, 0xFF93A9CF, 0xFFD19392};
+
+QColor ToQColor(std::uint32_t argb) {
+    return QColor::fromRgba(static_cast<QRgb>(argb));
+}
+
+/// Gives the engine the paint-buffer check it needs to choose between a
+/// full and a layer redraw.
+class Plot : public QCustomPlot {
+public:
+    using QCustomPlot::hasInvalidatedPaintBuffers;
+
+    bool IsEmpty() const { return width() <= 0 || height() <= 0; }
+
+protected:
+    // An empty widget has nothing to draw into; it is redrawn when it grows.
+    void resizeEvent(QResizeEvent* event) override {
+        if (IsEmpty()) {
+            setViewport(rect());
+            return;
+        }
+        QCustomPlot::resizeEvent(event);
+    }
+};
+
+}  // namespace
+
+/// Ticks of one axis: numeric, or category labels for an argument axis with
+/// qualitative series (integer positions, the category's text).
+class Ticker : public QCPAxisTicker {
+public:
+    Ticker(Engine* engine, CXTPChartAxis* axis) : engine_(engine), axis_(axis) {}
+    bool categories = false;
+    int minor = 4;
+
+protected:
+    double getTickStep(const QCPRange& range) override {
+        mTickCount = TickCountFor(axis_);
+        double step = QCPAxisTicker::getTickStep(range);
+        if (categories) {
+            // Whole categories, 1, 2 or 5 times a power of ten, so that every
+            // tenth category falls on a tick whenever the step allows.
+            double unit = 1;
+            while (true) {
+                if (step <= unit + 1e-9) {
+                    step = unit;
+                    break;
+                }
+                if (step <= 2 * unit + 1e-9) {
+                    step = 2 * unit;
+                    break;
+                }
+                if (step <= 5 * unit + 1e-9) {
+                    step = 5 * unit;
+                    break;
+                }
+                unit *= 10;
+            }
+        }
+        return step;
+    }
+    int getSubTickCount(double) override { return std::max(0, minor); }
+    QString getTickLabel(double tick, const QLocale& locale, QChar formatChar,
+                         int precision) override;
+
+private:
+    int TickCountFor(const CXTPChartAxis* axis) const;
+
+    Engine* engine_;
+    CXTPChartAxis* axis_;
+};
+
+/// Alternate bands between the major ticks of the interlaced axes.
+class Interlace : public QCPLayerable {
+public:
+    Interlace(QCustomPlot* plot, Engine* engine)
+        : QCPLayerable(plot, QStringLiteral("grid")), engine_(engine) {}
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
+        painter->setAntialiasing(false);
+    }
+    QRect clipRect() const override { return parentPlot()->axisRect()->rect(); }
+    void draw(QCPPainter* painter) override;
+
+private:
+    Engine* engine_;
+};
+
+/// Value texts over the points of series whose label is visible.
+class PointLabels : public QCPLayerable {
+public:
+    PointLabels(QCustomPlot* plot, Engine* engine)
+        : QCPLayerable(plot, QStringLiteral("axes")), engine_(engine) {}
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
+        painter->setAntialiasing(true);
+    }
+    QRect clipRect() const override { return parentPlot()->axisRect()->rect(); }
+    void draw(QCPPainter* painter) override;
+
+private:
+    Engine* engine_;
+};
+
+// About one labelled tick per 90 pixels across and per 45 pixels upwards.
+int Ticker::TickCountFor(const CXTPChartAxis* axis) const {
+    QCustomPlot* plot = engine_->plot;
+    if (!plot) {
+        return 5;
+    }
+    const QRect r = plot->axisRect()->rect();
+    int px = axis->IsHorizontal() ? r.width() : r.height();
+    if (px < 50) {  // not laid out yet
+        px = (axis->IsHorizontal() ? plot->viewport().width() : plot->viewport().height()) * 3 / 4;
+    }
+    return std::max(2, px / (axis->IsHorizontal() ? 90 : 45));
+}
+
+QString Ticker::getTickLabel(double tick, const QLocale& locale, QChar formatChar, int precision) {
+    if (!categories) {
+        return QCPAxisTicker::getTickLabel(tick, locale, formatChar, precision);
+    }
+    return engine_->CategoryLabel(axis_, tick);
+}
+
+void Interlace::draw(QCPPainter* painter) {
+    if (!engine_->diagram) {
+        return;
+    }
+    CXTPChartDiagram2D* d = engine_->diagram;
+    CXTPChartAxis* axes[] = {d->GetAxisX(), d->GetAxisY(), d->GetSecondaryAxisY()};
+    const QRect r = parentPlot()->axisRect()->rect();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0, 0, 0, 16));
+    for (CXTPChartAxis* a : axes) {
+        if (!a->GetInterlaced() || !a->GetVisible()) {
+            continue;
+        }
+        QCPAxis* q = engine_->ToQcp(a);
+        const QVector<double> ticks = q->tickVector();
+        for (int i = 0; i + 1 < ticks.size(); i += 2) {
+            const double p0 = q->coordToPixel(ticks[i]);
+            const double p1 = q->coordToPixel(ticks[i + 1]);
+            if (a->IsHorizontal()) {
+                painter->drawRect(QRectF(QPointF(p0, r.top()), QPointF(p1, r.bottom())));
+            } else {
+                painter->drawRect(QRectF(QPointF(r.left(), p1), QPointF(r.right(), p0)));
+            }
+        }
+    }
+}
+
+void PointLabels::draw(QCPPainter* painter) {
+    if (!engine_->content) {
+        return;
+    }
+    CXTPChartSeriesCollection* list = engine_->content->GetSeries();
+    painter->setFont(parentPlot()->font());
+    for (int i = 0; i < list->GetCount(); ++i) {
+        CXTPChartSeries* s = list->GetAt(i);
+        auto* area = dynamic_cast<CXTPChartAreaSeriesStyle*>(s->GetStyle());
+        QCPGraph* g = engine_->GraphOf(s);
+        if (!area || !area->GetLabel()->GetVisible() || !g) {
+            continue;
+        }
+        const QCPRange keys = g->keyAxis()->range();
+        auto begin = g->data()->findBegin(keys.lower, false);
+        auto end = g->data()->findEnd(keys.upper, false);
+        if (end - begin > 200) {
+            continue;  // unreadable anyway
+        }
+        painter->setPen(g->pen().color().darker(200));
+        for (auto it = begin; it != end; ++it) {
+            const QPointF p = g->coordsToPixels(it->key, it->value);
+            painter->drawText(QRectF(p.x() - 40, p.y() - 18, 80, 14),
+                              Qt::AlignHCenter | Qt::AlignBottom,
+                              QString::number(it->value, 'g', 6));
+        }
+    }
+}
+
+Engine::Engine() {
+    plot = new Plot;
+    // The plot queues a first replot of its own; the control's first redraw
+    // (scheduled by the control) replaces it, and also covers an empty size.
+    QCoreApplication::removePostedEvents(plot, QEvent::MetaCall);
+    plot->setObjectName(QStringLiteral("XTPChartControl"));
+    plot->setNoAntialiasingOnDrag(false);
+    // A redraw fills the plot's buffers; the widget paints them in its next
+    // paint event, together with anything else that changed meanwhile.
+    plot->setPlottingHint(QCP::phImmediateRefresh, false);
+    // The fast-line series get a buffered layer above the areas and below the
+    // axes and legend, so appending to them redraws that layer alone.
+    plot->addLayer(QStringLiteral("fastline"), plot->layer(QStringLiteral("main")),
+                   QCustomPlot::limAbove);
+    fastLayer = plot->layer(QStringLiteral("fastline"));
+    fastLayer->setMode(QCPLayer::lmBuffered);
+
+    QCPAxis* qaxes[] = {plot->xAxis, plot->yAxis, plot->xAxis2, plot->yAxis2};
+    for (QCPAxis* q : qaxes) {
+        q->setVisible(false);
+        q->grid()->setVisible(false);
+        q->setSubTicks(true);
+        QObject::connect(q, static_cast<void (QCPAxis::*)(const QCPRange&)>(&QCPAxis::rangeChanged),
+                         plot, [this, q](const QCPRange&) { OnUserRange(q); });
+    }
+    new Interlace(plot, this);    // owned by the plot
+    new PointLabels(plot, this);  // owned by the plot
+    plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    plot->axisRect()->setRangeDragAxes(QList<QCPAxis*>());
+    plot->axisRect()->setRangeZoomAxes(QList<QCPAxis*>());
+    // The legend sits at the top of a side column right of the diagram while
+    // visible. While hidden, that column waits invisibly in the diagram's
+    // inset layout, so some layout always owns it and deletes it with the plot.
+    plot->axisRect()->insetLayout()->take(plot->legend);
+    side = new QCPLayoutGrid;
+    // A little room at the widget's edge, or the frame's right line (drawn
+    // just outside the legend's rectangle) is cut off.
+    side->setMargins(QMargins(0, 4, 4, 0));
+    plot->legend->setVisible(true);
+    side->addElement(0, 0, plot->legend);
+    side->addElement(1, 0, new QCPLayoutElement(plot));
+    side->setRowStretchFactor(0, 0.001);
+    side->setRowStretchFactor(1, 1);
+    side->setVisible(false);
+    plot->axisRect()->insetLayout()->addElement(side, Qt::AlignRight | Qt::AlignTop);
+    plot->setAutoAddPlottableToLegend(false);
+}
+
+Engine::~Engine() {
+    delete plot.data();
+}
+
+void Engine::Schedule(Level level) {
+    if (level > pending) {
+        pending = level;
+    }
+    if (scheduled || !plot || applying) {
+        return;
+    }
+    scheduled = true;
+    QMetaObject::invokeMethod(
+        plot, [this] { Flush(); }, Qt::QueuedConnection);
+}
+
+CXTPChartDiagram2D* Engine::DiagramOf(const CXTPChartSeries* series) const {
+    if (series->engine_ != this ||
+        !dynamic_cast<CXTPChartDiagram2DSeriesStyle*>(series->style_.get())) {
+        return nullptr;
+    }
+    return diagram;
+}
+
+CXTPChartAxis* Engine::XAxisOf(const CXTPChartSeries* series) const {
+    CXTPChartDiagram2D* d = DiagramOf(series);
+    if (!d) {
+        return nullptr;
+    }
+    auto* st = static_cast<CXTPChartDiagram2DSeriesStyle*>(series->style_.get());
+    return st->GetSecondaryAxisX() ? d->GetSecondaryAxisX() : d->GetAxisX();
+}
+
+CXTPChartAxis* Engine::YAxisOf(const CXTPChartSeries* series) const {
+    CXTPChartDiagram2D* d = DiagramOf(series);
+    if (!d) {
+        return nullptr;
+    }
+    auto* st = static_cast<CXTPChartDiagram2DSeriesStyle*>(series->style_.get());
+    return st->GetSecondaryAxisY() ? d->GetSecondaryAxisY() : d->GetAxisY();
+}
+
+QCPAxis* Engine::ToQcp(const CXTPChartAxis* axis) const {
+    if (!plot || !axis) {
+        return nullptr;
+    }
+    if (axis->horizontal_) {
+        return axis->secondary_ ? plot->xAxis2 : plot->xAxis;
+    }
+    return axis->secondary_ ? plot->yAxis2 : plot->yAxis;
+}
+
+CXTPChartAxis* Engine::FromQcp(const QCPAxis* q) const {
+    if (!diagram || !plot) {
+        return nullptr;
+    }
+    if (q == plot->xAxis)
+        return diagram->GetAxisX();
+    if (q == plot->yAxis)
+        return diagram->GetAxisY();
+    if (q == plot->xAxis2)
+        return diagram->GetSecondaryAxisX();
+    if (q == plot->yAxis2)
+        return diagram->GetSecondaryAxisY();
+    return nullptr;
+}
+
+double Engine::KeyOf(const CXTPChartSeries* series, const CXTPChartSeriesPoint& point,
+                     std::size_t index) {
+    if (series->scaleType_ == xtpChartScaleNumerical && !point.IsTextArgument()) {
+        return point.GetArgumentValue();
+    }
+    return static_cast<double>(index);
+}
+
+bool Engine::IsQualitativeAxis(const CXTPChartAxis* axis) const {
+    if (!content) {
+        return false;
+    }
+    for (const auto& s : content->GetSeries()->series_) {
+        if (XAxisOf(s.get()) == axis && s->scaleType_ == xtpChartScaleQualitative) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString Engine::CategoryLabel(const CXTPChartAxis* axis, double tick) const {
+    const double r = std::round(tick);
+    if (!content || std::fabs(tick - r) > 1e-6 || r < 0) {
+        return QString();
+    }
+    const auto index = static_cast<std::size_t>(r);
+    for (const auto& s : content->GetSeries()->series_) {
+        if (XAxisOf(s.get()) != axis || s->scaleType_ != xtpChartScaleQualitative) {
+            continue;
+        }
+        const CXTPChartSeriesPointCollection& pts = s->points_;
+        if (index >= pts.dropped_ && index - pts.dropped_ < pts.points_.size()) {
+            return QString::fromStdWString(pts.points_[index - pts.dropped_]->GetArgument());
+        }
+    }
+    return QString();
+}
+
+void Engine::Attach(CXTPChartSeries* series) {
+    series->engine_ = this;
+    AttachStyle(series);
+    structureDirty = true;
+    Schedule(kFull);
+}
+
+void Engine::AttachStyle(CXTPChartSeries* series) {
+    CXTPChartSeriesStyle* style = series->style_.get();
+    if (!style) {
+        return;
+    }
+    style->engine_ = this;
+    if (auto* fl = dynamic_cast<CXTPChartFastLineSeriesStyle*>(style)) {
+        fl->line_.engine_ = this;
+    }
+    if (auto* ar = dynamic_cast<CXTPChartAreaSeriesStyle*>(style)) {
+        ar->label_.engine_ = this;
+        ar->marker_.engine_ = this;
+    }
+    if (dynamic_cast<CXTPChartDiagram2DSeriesStyle*>(style) && !diagram) {
+        auto d = std::unique_ptr<CXTPChartDiagram2D>(new CXTPChartDiagram2D(this));
+        diagram = d.get();
+        content->diagrams_.diagrams_.push_back(std::move(d));
+    }
+    structureDirty = true;
+    Schedule(kFull);
+}
+
+void Engine::Detach(CXTPChartSeries* series) {
+    if (series->data_->graph && plot) {
+        plot->removeGraph(series->data_->graph);
+    }
+    structureDirty = true;
+    Schedule(kFull);
+}
+
+void Engine::StoreLastPoint(CXTPChartSeries* series) {
+    const auto& pts = series->points_;
+    const std::size_t index = pts.dropped_ + pts.points_.size() - 1;
+    const CXTPChartSeriesPoint& p = *pts.points_.back();
+    series->data_->Add(KeyOf(series, p, index), p.GetValue());
+}
+
+void Engine::RebuildData(CXTPChartSeries* series) {
+    const auto& pts = series->points_;
+    QVector<QCPGraphData> rows;
+    rows.reserve(static_cast<int>(pts.points_.size()));
+    for (std::size_t i = 0; i < pts.points_.size(); ++i) {
+        const CXTPChartSeriesPoint& p = *pts.points_[i];
+        rows.append(QCPGraphData(KeyOf(series, p, pts.dropped_ + i), p.GetValue()));
+    }
+    series->data_->Reset(rows);
+}
+
+void Engine::OnScaleChanged(CXTPChartSeries* series) {
+    RebuildData(series);
+    structureDirty = true;
+    Schedule(kFull);
+}
+
+void Engine::Trim(CXTPChartSeries* series) {
+    CXTPChartAxis* ax = XAxisOf(series);
+    if (!ax) {
+        return;
+    }
+    const CXTPChartAxisRange& r = ax->range_;
+    if (r.autoRange_) {
+        return;  // the range shows all the data
+    }
+    if (ax->allowZoom_ && (diagram->allowZoom_ || diagram->allowScroll_)) {
+        return;  // the user may bring any part of the range into view
+    }
+    const double lo = std::min(r.viewMin_, r.viewMax_);
+    const double width = std::fabs(r.viewMax_ - r.viewMin_);
+    const double keepFrom = lo - width - 1;
+    auto& pts = series->points_;
+    bool dropped = false;
+    while (pts.points_.size() > 1 && KeyOf(series, *pts.points_.front(), pts.dropped_) < keepFrom) {
+        pts.points_.pop_front();
+        ++pts.dropped_;
+        dropped = true;
+    }
+    if (dropped) {
+        series->data_->data->removeBefore(keepFrom);
+    }
+}
+
+void Engine::OnPointAdded(CXTPChartSeries* series) {
+    StoreLastPoint(series);
+    Trim(series);
+
+    Level level = kFull;
+    if (dynamic_cast<CXTPChartFastLineSeriesStyle*>(series->style_.get()) && !structureDirty) {
+        CXTPChartAxis* ax = XAxisOf(series);
+        CXTPChartAxis* ay = YAxisOf(series);
+        const bool xQuiet = ax && (!ax->range_.autoRange_ || !ax->visible_ || ax->IsSecondary());
+        const bool yQuiet = ay && (!ay->range_.autoRange_ || !ay->visible_);
+        if (xQuiet && yQuiet) {
+            level = kLayer;
+        }
+    }
+    Schedule(level);
+}
+
+void Engine::OnRangeChanged(CXTPChartAxis* axis) {
+    if (applying) {
+        return;
+    }
+    // A hidden axis that only fast-line series use changes nothing but them.
+    Level level = kFull;
+    const bool hidden = !axis->visible_ || (axis->horizontal_ && axis->secondary_);
+    if (hidden && content && !structureDirty) {
+        level = kLayer;
+        for (const auto& s : content->GetSeries()->series_) {
+            if ((XAxisOf(s.get()) == axis || YAxisOf(s.get()) == axis) &&
+                !dynamic_cast<CXTPChartFastLineSeriesStyle*>(s->style_.get())) {
+                level = kFull;
+                break;
+            }
+        }
+    }
+    Schedule(level);
+}
+
+void Engine::OnUserRange(QCPAxis* qaxis) {
+    if (applying) {
+        return;
+    }
+    CXTPChartAxis* axis = FromQcp(qaxis);
+    if (!axis) {
+        return;
+    }
+    // Zoom and scroll stay within the axis's range; a view of the whole range
+    // follows the range again.
+    CXTPChartAxisRange& r = axis->range_;
+    const double lo = std::min(r.min_, r.max_);
+    const double hi = std::max(r.min_, r.max_);
+    QCPRange v = qaxis->range();
+    const double w = std::min(v.size(), hi - lo);
+    if (v.lower < lo) {
+        v = QCPRange(lo, lo + w);
+    }
+    if (v.upper > hi) {
+        v = QCPRange(hi - w, hi);
+    }
+    applying = true;
+    if (v.lower != qaxis->range().lower || v.upper != qaxis->range().upper) {
+        qaxis->setRange(v);
+    }
+    if (v.lower <= lo && v.upper >= hi) {
+        r.viewAuto_ = true;
+        r.viewMin_ = r.min_;
+        r.viewMax_ = r.max_;
+    } else {
+        r.viewAuto_ = false;
+        r.viewMin_ = v.lower;
+        r.viewMax_ = v.upper;
+    }
+    applying = false;
+}
+
+void Engine::SyncStructure() {
+    const auto& list = content->GetSeries()->series_;
+    bool changed = false;
+    for (const auto& s : list) {
+        QCPGraph* g = s->data_->graph;
+        CXTPChartAxis* ax = XAxisOf(s.get());
+        CXTPChartAxis* ay = YAxisOf(s.get());
+        const bool fast = dynamic_cast<CXTPChartFastLineSeriesStyle*>(s->style_.get());
+        QCPLayer* layer = fast ? fastLayer : plot->layer(QStringLiteral("main"));
+        if (g && (!ax || g->keyAxis() != ToQcp(ax) || g->valueAxis() != ToQcp(ay) ||
+                  g->layer() != layer)) {
+            plot->removeGraph(g);
+            g = nullptr;
+            changed = true;
+        }
+        if (!g && ax) {
+            g = plot->addGraph(ToQcp(ax), ToQcp(ay));
+            g->setData(s->data_->data);
+            g->setLayer(layer);
+            g->setAdaptiveSampling(true);
+            s->data_->graph = g;
+            changed = true;
+        }
+    }
+    if (changed || structureDirty) {
+        plot->legend->clearItems();
+        for (const auto& s : list) {
+            if (QCPGraph* g = s->data_->graph) {
+                g->addToLegend(plot->legend);
+            }
+        }
+    }
+    structureDirty = false;
+}
+
+void Engine::SyncProperties() {
+    const auto& list = content->GetSeries()->series_;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        CXTPChartSeries* s = list[i].get();
+        QCPGraph* g = s->data_->graph;
+        if (!g) {
+            continue;
+        }
+        g->setName(QString::fromStdWString(s->name_));
+        const CXTPChartColor c = s->style_->GetColor();
+        QColor color = c.IsEmpty() ? QColor::fromRgba(kPalette[i % 8]) : ToQColor(c.GetValue());
+        if (auto* fl = dynamic_cast<CXTPChartFastLineSeriesStyle*>(s->style_.get())) {
+            QPen pen(color);
+            pen.setWidthF(std::max(1, fl->line_.thickness_));
+            g->setPen(pen);
+            g->setBrush(Qt::NoBrush);
+            g->setAntialiased(fl->antialiasing_);
+            g->setScatterStyle(QCPScatterStyle());
+            g->setLineStyle(QCPGraph::lsLine);
+        } else if (auto* ar = dynamic_cast<CXTPChartAreaSeriesStyle*>(s->style_.get())) {
+            QColor line = color;
+            line.setAlpha(255);
+            QColor fill = color;
+            fill.setAlpha(ar->transparency_);
+            g->setPen(QPen(line, 1));
+            g->setBrush(fill);
+            g->setAntialiased(true);
+            g->setAntialiasedFill(false);  // the antialiased line covers the fill's edge
+            g->setLineStyle(QCPGraph::lsLine);
+            g->setScatterStyle(ar->marker_.visible_
+                                   ? QCPScatterStyle(QCPScatterStyle::ssCircle, line, Qt::white, 6)
+                                   : QCPScatterStyle());
+        }
+    }
+
+    // Legend: its own column right of the diagram while visible.
+    const bool legend = content->legend_.visible_;
+    QCPLayoutGrid* layout = plot->plotLayout();
+    if (legend && side->layout() != layout) {
+        plot->axisRect()->insetLayout()->take(side);
+        layout->addElement(0, 1, side);
+        layout->setColumnStretchFactor(1, 0.001);
+        side->setVisible(true);
+    } else if (!legend && side->layout() == layout) {
+        layout->take(side);
+        layout->simplify();
+        plot->axisRect()->insetLayout()->addElement(side, Qt::AlignRight | Qt::AlignTop);
+        side->setVisible(false);
+    }
+
+    // Axes.
+    QList<QCPAxis*> zoomH, zoomV, dragH, dragV;
+    if (diagram) {
+        CXTPChartAxis* axes[] = {diagram->GetAxisX(), diagram->GetAxisY(),
+                                 diagram->GetSecondaryAxisX(), diagram->GetSecondaryAxisY()};
+        for (int k = 0; k < 4; ++k) {
+            CXTPChartAxis* a = axes[k];
+            QCPAxis* q = ToQcp(a);
+            const bool shown = a->visible_ && !(a->horizontal_ && a->secondary_);
+            q->setVisible(shown);
+            q->grid()->setVisible(shown && !a->secondary_);
+            if (!tickers[k]) {
+                tickers[k] = QSharedPointer<Ticker>(new Ticker(this, a));
+                q->setTicker(tickers[k]);
+            }
+            tickers[k]->categories = a->horizontal_ && IsQualitativeAxis(a);
+            tickers[k]->minor = a->minorCount_;
+            q->setSubTicks(a->minorCount_ > 0);
+            if (a->allowZoom_) {
+                (a->horizontal_ ? zoomH : zoomV).append(q);
+            }
+        }
+        if (diagram->allowScroll_) {
+            dragH = zoomH;
+            dragV = zoomV;
+        }
+        if (!diagram->allowZoom_) {
+            zoomH.clear();
+            zoomV.clear();
+        }
+        QBrush pane;
+        switch (diagram->pane_.fill_.mode_) {
+            case xtpChartFillSolid:
+                pane = QBrush(Qt::white);
+                break;
+            case xtpChartFillGradient: {
+                QLinearGradient grad(0, 0, 0, 1);
+                grad.setCoordinateMode(QGradient::ObjectBoundingMode);
+                grad.setColorAt(0, Qt::white);
+                grad.setColorAt(1, QColor(0xE6, 0xEC, 0xF5));
+                pane = QBrush(grad);
+                break;
+            }
+            default:
+                pane = QBrush(Qt::NoBrush);
+        }
+        plot->axisRect()->setBackground(pane);
+    }
+    plot->axisRect()->setRangeZoomAxes(zoomH, zoomV);
+    plot->axisRect()->setRangeDragAxes(dragH, dragV);
+}
+
+bool Engine::FitRanges() {
+    if (!diagram) {
+        return false;
+    }
+    bool changed = false;
+    CXTPChartAxis* axes[] = {diagram->GetAxisX(), diagram->GetAxisY(), diagram->GetSecondaryAxisX(),
+                             diagram->GetSecondaryAxisY()};
+    for (CXTPChartAxis* a : axes) {
+        if (!a->range_.autoRange_) {
+            continue;
+        }
+        bool any = false;
+        bool area = false;
+        QCPRange fit;
+        for (const auto& s : content->GetSeries()->series_) {
+            const bool onAxis = a->horizontal_ ? XAxisOf(s.get()) == a : YAxisOf(s.get()) == a;
+            if (!onAxis) {
+                continue;
+            }
+            const QCPRange r = a->horizontal_ ? s->data_->keys : s->data_->values;
+            if (s->data_->any) {
+                if (any) {
+                    fit.expand(r);
+                } else {
+                    fit = r;
+                }
+                any = true;
+                area = area || dynamic_cast<CXTPChartAreaSeriesStyle*>(s->style_.get());
+            }
+        }
+        if (!any) {
+            continue;
+        }
+        if (area && !a->horizontal_) {
+            fit.expand(0.0);  // an area is filled down to zero
+        }
+        CXTPChartAxisRange& r = a->range_;
+        if (fit.lower != r.min_ || fit.upper != r.max_) {
+            r.min_ = fit.lower;
+            r.max_ = fit.upper;
+            if (r.viewAuto_) {
+                r.viewMin_ = r.min_;
+                r.viewMax_ = r.max_;
+            }
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void Engine::ApplyViews() {
+    if (!diagram) {
+        return;
+    }
+    CXTPChartAxis* axes[] = {diagram->GetAxisX(), diagram->GetAxisY(), diagram->GetSecondaryAxisX(),
+                             diagram->GetSecondaryAxisY()};
+    for (CXTPChartAxis* a : axes) {
+        QCPAxis* q = ToQcp(a);
+        double lo = std::min(a->range_.viewMin_, a->range_.viewMax_);
+        double hi = std::max(a->range_.viewMin_, a->range_.viewMax_);
+        if (!(hi - lo > 1e-9)) {
+            lo -= 0.5;
+            hi += 0.5;
+        }
+        if (q->range().lower != lo || q->range().upper != hi) {
+            q->setRange(lo, hi);
+        }
+    }
+}
+
+void Engine::Flush() {
+    scheduled = false;
+    Level level = pending;
+    pending = kNone;
+    if (level == kNone || !plot || !content) {
+        return;
+    }
+    applying = true;
+    if (structureDirty) {
+        level = kFull;
+    }
+    if (FitRanges()) {
+        level = kFull;
+    }
+    if (level == kFull) {
+        SyncStructure();
+        SyncProperties();
+    }
+    ApplyViews();
+    applying = false;
+    if (static_cast<Plot*>(plot.data())->IsEmpty()) {
+        return;
+    }
+    if (level == kFull || static_cast<Plot*>(plot.data())->hasInvalidatedPaintBuffers()) {
+        ++fullCount;
+        plot->replot(QCustomPlot::rpRefreshHint);
+    } else {
+        ++layerCount;
+        fastLayer->replot();
+    }
+}
+
+}  // namespace xtpchart_detail

@@ -1,0 +1,118 @@
+// The chart's drawing engine, internal to platform/chart: it draws a
+// control's model with QCustomPlot.
+//
+// The model tells the engine what changed (a point, a range, a style, the
+// series list); the engine schedules one redraw for the next turn of the event
+// loop and, when it runs, syncs the model's series, styles, legend and axes
+// to the plot, fits the ranges that follow the data, applies the views, and
+// redraws either everything or the fast-line layer alone. It also drops the
+// stored points that no view can bring back, and writes the user's zoom and
+// scroll back into the model's view ranges.
+//
+// Threads: the user-interface thread only, like the model.
+#pragma once
+
+#include <QPointer>
+#include <QSharedPointer>
+#include <cstddef>
+
+#include "platform/chart/chart_control.hpp"
+#include "platform/chart/qcustomplot_include.hpp"
+
+namespace xtpchart_detail {
+
+class Ticker;
+
+/// What a series keeps beside its points: the drawn data (keys already
+/// mapped to X positions, shared with the graph so nothing is copied) and
+/// the graph while the series is drawn.
+struct SeriesData {
+    QSharedPointer<QCPGraphDataContainer> data{new QCPGraphDataContainer};
+    QPointer<QCPGraph> graph;
+    // Extremes of every point ever added, dropped ones included, for the
+    // ranges that fit the data.
+    bool any = false;
+    QCPRange keys, values;
+
+    void Add(double key, double value) {
+        data->add(QCPGraphData(key, value));
+        Extend(key, value);
+    }
+    void Reset(const QVector<QCPGraphData>& rows) {
+        data->set(rows, false);
+        any = false;
+        for (const QCPGraphData& r : rows) {
+            Extend(r.key, r.value);
+        }
+    }
+
+private:
+    void Extend(double key, double value) {
+        if (!any) {
+            keys = QCPRange(key, key);
+            values = QCPRange(value, value);
+            any = true;
+        } else {
+            keys.expand(key);
+            values.expand(value);
+        }
+    }
+};
+
+class Engine {
+public:
+    enum Level { kNone = 0, kLayer = 1, kFull = 2 };
+
+    Engine();
+    ~Engine();
+
+    QPointer<QCustomPlot> plot;
+    CXTPChartContent* content = nullptr;
+    CXTPChartDiagram2D* diagram = nullptr;
+    QCPLayer* fastLayer = nullptr;
+    QCPLayoutGrid* side = nullptr;  // the legend's column
+    QSharedPointer<Ticker> tickers[4];
+    Level pending = kNone;
+    bool scheduled = false;
+    bool applying = false;
+    bool structureDirty = true;
+    int fullCount = 0;
+    int layerCount = 0;
+
+    void Schedule(Level level);
+    void Flush();
+
+    // Model events.
+    void OnPointAdded(CXTPChartSeries* series);
+    void OnRangeChanged(CXTPChartAxis* axis);
+    void OnScaleChanged(CXTPChartSeries* series);
+    void Attach(CXTPChartSeries* series);
+    void Detach(CXTPChartSeries* series);
+    void AttachStyle(CXTPChartSeries* series);
+
+    /// Drawn data of a series, attached or not: its newest point appended,
+    /// or every stored point's key mapped again.
+    static void StoreLastPoint(CXTPChartSeries* series);
+    static void RebuildData(CXTPChartSeries* series);
+
+    CXTPChartDiagram2D* DiagramOf(const CXTPChartSeries* series) const;
+    CXTPChartAxis* XAxisOf(const CXTPChartSeries* series) const;
+    CXTPChartAxis* YAxisOf(const CXTPChartSeries* series) const;
+    QCPAxis* ToQcp(const CXTPChartAxis* axis) const;
+    CXTPChartAxis* FromQcp(const QCPAxis* axis) const;
+    static double KeyOf(const CXTPChartSeries* series, const CXTPChartSeriesPoint& point,
+                        std::size_t index);
+    QString CategoryLabel(const CXTPChartAxis* axis, double tick) const;
+    bool IsQualitativeAxis(const CXTPChartAxis* axis) const;
+    static QCPGraph* GraphOf(const CXTPChartSeries* series) { return series->data_->graph; }
+    void Trim(CXTPChartSeries* series);
+
+private:
+    void SyncStructure();
+    void SyncProperties();
+    bool FitRanges();
+    void ApplyViews();
+    void OnUserRange(QCPAxis* qaxis);
+};
+
+}  // namespace xtpchart_detail
