@@ -9,12 +9,14 @@
 //   whole stream at once. The model is kept deliberately naive (a copy per
 //   payload, no search shortcuts, literal constants) so that it is easy to
 //   check by eye and shares no code or tricks with the decoder.
+#include <algorithm>
 #include <array>
 #include <boost/asio/io_service.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,8 @@ void check_leftover(const bytes& acc) {
         acc[0] == eeg::frame_sync && acc[1] == eeg::frame_sync && acc[2] <= eeg::max_payload_length;
     if (!header || acc.size() >= static_cast<std::size_t>(acc[2]) + 4 ||
         acc.size() > eeg::max_leftover_bytes) {
+        std::fprintf(stderr, "the decoder keeps %zu bytes that are not the start of one frame\n",
+                     acc.size());
         std::abort();
     }
 }
@@ -223,4 +227,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     return 0;
+}
+
+extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
+
+// Mutated payload bytes almost never come with a matching checksum, so left
+// alone the fuzzer mostly exercises the resync and rarely the payload rows.
+// After the usual mutation, half of the inputs get one frame made whole at a
+// random place: two sync bytes, a length that fits (kept when it already does)
+// and the right checksum. What the decoder is fed is still just the input.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size,
+                                               std::size_t max_size, unsigned seed) {
+    size = LLVMFuzzerMutate(data, size, max_size);
+    std::minstd_rand random(seed);
+    if (size < 5 || random() % 2 == 0)
+        return size;
+    const std::size_t at = 1 + random() % (size - 4);  // byte 0 seeds the chunking
+    const std::size_t room = std::min<std::size_t>(size - at - 4, eeg::max_payload_length);
+    std::size_t length = data[at + 2];
+    if (length > room || random() % 4 == 0)
+        length = random() % (room + 1);
+    data[at] = eeg::frame_sync;
+    data[at + 1] = eeg::frame_sync;
+    data[at + 2] = static_cast<std::uint8_t>(length);
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < length; ++i)
+        sum += data[at + 3 + i];
+    data[at + 3 + length] = static_cast<std::uint8_t>(~sum);
+    return size;
 }
