@@ -19,12 +19,15 @@ function(qv_add_test)
                        ENVIRONMENT "${env}")
 endfunction()
 
-# qv_add_fuzz(NAME name SOURCES ... LIBS ...)
+# qv_add_fuzz(NAME name SOURCES ... LIBS ... [MAX_LEN bytes])
 #
 # One libFuzzer target, run by CTest for QV_FUZZ_SECONDS on a fresh corpus
-# seeded from fuzz/corpus/<name> when that folder exists.
+# seeded from fuzz/corpus/<name> when that folder exists. MAX_LEN caps the
+# size of generated inputs; without it libFuzzer picks its own (4096 bytes, or
+# the largest seed), which is too small for a parser whose interesting paths
+# lie further into the input.
 function(qv_add_fuzz)
-  cmake_parse_arguments(F "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "NAME;MAX_LEN" "SOURCES;LIBS" ${ARGN})
   add_executable(${F_NAME} ${F_SOURCES})
   target_compile_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
@@ -34,7 +37,7 @@ function(qv_add_fuzz)
   add_test(NAME ${F_NAME}
            COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
                    ${CMAKE_COMMAND} -DFUZZER=$<TARGET_FILE:${F_NAME}> -DWORK=${work}
-                   -DSEED=${seed} -DSECONDS=${QV_FUZZ_SECONDS}
+                   -DSEED=${seed} -DSECONDS=${QV_FUZZ_SECONDS} -DMAX_LEN=${F_MAX_LEN}
                    -P ${PROJECT_SOURCE_DIR}/cmake/RunFuzzer.cmake)
   set_tests_properties(${F_NAME} PROPERTIES LABELS fuzz TIMEOUT 600)
 endfunction()
