@@ -3,7 +3,10 @@
 #   1. the normal build and its whole suite (with benchmarks built),
 #   2. the suite again under AddressSanitizer + UndefinedBehaviorSanitizer,
 #   3. the framework, settings and headset suites under ThreadSanitizer,
-#   4. each fuzz target for a short fixed time (clang + libFuzzer).
+#   4. the viewer's suite under ThreadSanitizer as well, where the worker
+#      threads hand their events to the user-interface thread (only the
+#      viewer and its tests are built for it),
+#   5. each fuzz target for a short fixed time (clang + libFuzzer).
 # Each build has its own directory under build/. Exits non-zero on any failure.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,12 +25,16 @@ passed=0
 failed=0
 status=0
 
-# build NAME CMAKE-ARGS... : configure and build one variant in build/NAME
+# build NAME CMAKE-ARGS... [-- TARGETS...] : configure and build one variant
+# in build/NAME; everything, or only the given targets
 build() {
   local name=$1; shift
+  local args=() how=(-j "$jobs")
+  while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
+  if [ $# -gt 1 ]; then shift; how+=(--target "$@"); fi
   echo "=== build: $name"
-  cmake -S . -B "build/$name" -G Ninja "$@" >"build/$name.log" 2>&1 &&
-    cmake --build "build/$name" -j "$jobs" >>"build/$name.log" 2>&1
+  cmake -S . -B "build/$name" -G Ninja "${args[@]}" >"build/$name.log" 2>&1 &&
+    cmake --build "build/$name" "${how[@]}" >>"build/$name.log" 2>&1
   local rc=$?
   if [ $rc -ne 0 ]; then
     tail -60 "build/$name.log"
@@ -77,6 +84,16 @@ fi
 
 if build tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread -DQV_WITH_GUI=OFF; then
   check tsan || status=1
+else
+  status=1; failed=$((failed + 1))
+fi
+
+# The viewer's tests (label "app") need the Qt layers. Ninja's directory
+# targets build the viewer and everything its tests run, and none of the
+# other suites, which the build above already covers.
+if build tsan-app -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=thread \
+     -- app/all tests/app/all; then
+  check tsan-app -L app || status=1
 else
   status=1; failed=$((failed + 1))
 fi
