@@ -283,11 +283,13 @@ std::uint64_t headset_simulator::reports_sent() const {
 
 unsigned headset_simulator::opens() const {
     std::lock_guard<std::mutex> guard(mutex_);
+    drain_inotify();  // an open that has returned is already queued there
     return opens_;
 }
 
 unsigned headset_simulator::closes() const {
     std::lock_guard<std::mutex> guard(mutex_);
+    drain_inotify();
     return closes_;
 }
 
@@ -349,7 +351,7 @@ void headset_simulator::close_pty() {
     pending_.clear();
 }
 
-void headset_simulator::drain_inotify() {
+void headset_simulator::drain_inotify() const {
     if (inotify_ < 0) {
         return;
     }

@@ -143,7 +143,7 @@ private:
     void close_pty();  // mutex held
     void run();
     void write_due(std::chrono::steady_clock::time_point now);  // mutex held
-    void drain_inotify();                                       // mutex held
+    void drain_inotify() const;                                 // mutex held
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
@@ -163,8 +163,9 @@ private:
     std::uint64_t raw_sent_ = 0;
     std::uint64_t reports_sent_ = 0;
     std::uint64_t garbage_state_ = 0x9E3779B97F4A7C15ull;
-    unsigned opens_ = 0;
-    unsigned closes_ = 0;
+    // Counted from inotify events, brought up to date whenever they are read.
+    mutable unsigned opens_ = 0;
+    mutable unsigned closes_ = 0;
     std::thread thread_;
 };
 
