@@ -174,11 +174,14 @@ int raw_points() {
     return viewer->view->m_chartWave.GetContent()->GetSeries()->GetAt(0)->GetPoints()->GetCount();
 }
 
-// Runs the user-interface service as the timer does, until a run finds
-// nothing to do.
+// Runs the user-interface service as the timer does until two runs in a row
+// find nothing to do (a run can end at once, at the marker that the previous
+// run left behind).
 void drain() {
     boost::system::error_code ec;
-    while (vrk::run_gui_io_service(ec) > 0) {
+    int idle = 0;
+    while (idle < 2) {
+        idle = vrk::run_gui_io_service(ec) > 0 ? 0 : idle + 1;
     }
 }
 
