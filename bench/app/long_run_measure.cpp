@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -141,6 +142,7 @@ void emit_tick(Viewer& v, std::int64_t t) {
 struct Sample {
     double hours;
     double heap_mib;
+    long stored;  // points held by all series together
 };
 
 /// Slope in MiB per hour of the least-squares line through the samples.
@@ -252,7 +254,13 @@ int main(int argc, char** argv) {
         std::printf("\n");
         std::fflush(stdout);
         if (minute >= kSettleMinutes) {
-            settled.push_back({minute / 60.0, heap});
+            long stored = 0;
+            for (CXTPChartSeriesCollection* list : {wave, levels}) {
+                for (int i = 0; i < list->GetCount(); ++i) {
+                    stored += list->GetAt(i)->GetPoints()->GetStoredCount();
+                }
+            }
+            settled.push_back({minute / 60.0, heap, stored});
         }
     }
 
@@ -276,5 +284,11 @@ int main(int argc, char** argv) {
         "(%+.3f MiB/h)\n",
         fitted_slope(settled), settled.size(), last.heap_mib - first.heap_mib,
         (last.heap_mib - first.heap_mib) / span);
+    if (last.stored > first.stored) {
+        std::printf("stored points: %+ld, %.0f bytes of heap growth per point kept\n",
+                    last.stored - first.stored,
+                    (last.heap_mib - first.heap_mib) * 1024 * 1024 /
+                        static_cast<double>(last.stored - first.stored));
+    }
     return 0;
 }
