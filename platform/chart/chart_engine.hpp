@@ -119,8 +119,8 @@ public:
     CXTPChartAxis* YAxisOf(const CXTPChartSeries* series) const;
     QCPAxis* ToQcp(const CXTPChartAxis* axis) const;
     CXTPChartAxis* FromQcp(const QCPAxis* axis) const;
-    static double KeyOf(const CXTPChartSeries* series, const CXTPChartSeriesPoint& point,
-                        std::size_t index);
+    /// X position of the point at an index of its series.
+    static double KeyOf(const CXTPChartSeries* series, std::size_t index);
     QString CategoryLabel(const CXTPChartAxis* axis, double tick) const;
     bool IsQualitativeAxis(const CXTPChartAxis* axis) const;
     static QCPGraph* GraphOf(const CXTPChartSeries* series) { return series->data_->graph; }
