@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
+#include <iterator>
 
 using xtpchart_detail::Engine;
 
@@ -83,16 +84,35 @@ CXTPChartSeriesPoint::CXTPChartSeriesPoint(const wchar_t* argument, double value
 CXTPChartSeriesPoint::CXTPChartSeriesPoint(const std::wstring& argument, double value)
     : text_(argument), value_(value), isText_(true) {}
 
-std::wstring CXTPChartSeriesPoint::GetArgument() const {
-    if (isText_) {
-        return text_;
-    }
-    if (std::fabs(number_) < 1e15 && number_ == std::trunc(number_)) {
-        return std::to_wstring(static_cast<long long>(number_));
+namespace {
+
+std::wstring FormatNumber(double number) {
+    if (std::fabs(number) < 1e15 && number == std::trunc(number)) {
+        return std::to_wstring(static_cast<long long>(number));
     }
     wchar_t buf[64];
-    std::swprintf(buf, 64, L"%g", number_);
+    std::swprintf(buf, 64, L"%g", number);
     return buf;
+}
+
+// Exactly the index, so nothing needs storing: a negative zero is not.
+bool IsOwnIndex(double number, std::size_t index) {
+    return number == static_cast<double>(index) && !std::signbit(number);
+}
+
+// The argument stored for a point, or end: they are in index order.
+template <class Argument>
+typename std::deque<Argument>::const_iterator Find(const std::deque<Argument>& arguments,
+                                                   std::size_t index) {
+    auto it = std::lower_bound(arguments.begin(), arguments.end(), index,
+                               [](const Argument& a, std::size_t i) { return a.index < i; });
+    return it != arguments.end() && it->index == index ? it : arguments.end();
+}
+
+}  // namespace
+
+std::wstring CXTPChartSeriesPoint::GetArgument() const {
+    return isText_ ? text_ : FormatNumber(number_);
 }
 
 CXTPChartSeriesPointCollection::~CXTPChartSeriesPointCollection() = default;
@@ -101,7 +121,16 @@ CXTPChartSeriesPoint* CXTPChartSeriesPointCollection::Add(CXTPChartSeriesPoint* 
     if (!point) {
         return nullptr;
     }
-    points_.emplace_back(point);
+    const std::size_t index = End();
+    if (point->IsTextArgument()) {
+        texts_.push_back({index, charsDropped_ + chars_.size()});
+        chars_.insert(chars_.end(), point->text_.begin(), point->text_.end());
+    } else if (!IsOwnIndex(point->GetArgumentValue(), index)) {
+        numbers_.push_back({index, point->GetArgumentValue()});
+    }
+    values_.push_back(point->GetValue());
+    handedOut_.clear();
+    added_.reset(point);
     if (series_->engine_) {
         series_->engine_->OnPointAdded(series_);
     } else {
@@ -111,11 +140,59 @@ CXTPChartSeriesPoint* CXTPChartSeriesPointCollection::Add(CXTPChartSeriesPoint* 
 }
 
 CXTPChartSeriesPoint* CXTPChartSeriesPointCollection::GetAt(int index) const {
-    if (index < 0 || static_cast<std::size_t>(index) < dropped_) {
+    if (index < 0) {
         return nullptr;
     }
-    const std::size_t i = static_cast<std::size_t>(index) - dropped_;
-    return i < points_.size() ? points_[i].get() : nullptr;
+    const auto i = static_cast<std::size_t>(index);
+    if (i < First() || i >= End()) {
+        return nullptr;
+    }
+    if (added_ && i + 1 == End()) {
+        return added_.get();
+    }
+    std::unique_ptr<CXTPChartSeriesPoint>& made = handedOut_[i];
+    if (!made) {
+        made.reset(IsTextAt(i) ? new CXTPChartSeriesPoint(ArgumentTextAt(i), ValueAt(i))
+                               : new CXTPChartSeriesPoint(NumberAt(i), ValueAt(i)));
+    }
+    return made.get();
+}
+
+bool CXTPChartSeriesPointCollection::IsTextAt(std::size_t index) const {
+    return Find(texts_, index) != texts_.end();
+}
+
+double CXTPChartSeriesPointCollection::NumberAt(std::size_t index) const {
+    const auto n = Find(numbers_, index);
+    return n != numbers_.end() ? n->number : static_cast<double>(index);
+}
+
+std::wstring CXTPChartSeriesPointCollection::ArgumentTextAt(std::size_t index) const {
+    const auto t = Find(texts_, index);
+    if (t == texts_.end()) {
+        return FormatNumber(NumberAt(index));
+    }
+    const auto next = std::next(t);
+    const std::size_t end = next != texts_.end() ? next->begin : charsDropped_ + chars_.size();
+    return std::wstring(chars_.begin() + static_cast<std::ptrdiff_t>(t->begin - charsDropped_),
+                        chars_.begin() + static_cast<std::ptrdiff_t>(end - charsDropped_));
+}
+
+void CXTPChartSeriesPointCollection::DropFirst() {
+    const std::size_t index = dropped_;
+    values_.pop_front();
+    ++dropped_;
+    if (!numbers_.empty() && numbers_.front().index == index) {
+        numbers_.pop_front();
+    }
+    if (!texts_.empty() && texts_.front().index == index) {
+        texts_.pop_front();
+        const std::size_t end =
+            texts_.empty() ? charsDropped_ + chars_.size() : texts_.front().begin;
+        chars_.erase(chars_.begin(),
+                     chars_.begin() + static_cast<std::ptrdiff_t>(end - charsDropped_));
+        charsDropped_ = end;
+    }
 }
 
 // ---------------------------------------------------------------- series

@@ -5,10 +5,11 @@
 // Object model. A CXTPChartControl owns one CXTPChartContent. The content
 // owns its legend, its series (CXTPChartSeriesCollection::Add takes the
 // series) and its diagrams. A series owns its style (SetStyle takes it and
-// deletes the one it replaces) and its points (Add takes the point). Giving a
-// series a two-dimensional style binds it to the chart's one
-// CXTPChartDiagram2D, created for the first such series and kept for the
-// lifetime of the control, so its axes and ranges survive RemoveAll.
+// deletes the one it replaces) and its points (Add takes the point object and
+// stores what it holds; see "What a stored point costs"). Giving a series a
+// two-dimensional style binds it to the chart's one CXTPChartDiagram2D,
+// created for the first such series and kept for the lifetime of the
+// control, so its axes and ranges survive RemoveAll.
 //
 // Argument scales. On the numerical scale a point's X position is its
 // numeric argument (a text argument counts as its index). On the qualitative
@@ -31,6 +32,20 @@
 // runs. Counts, X positions and labels go on as if every point were still
 // there; GetAt returns null for a dropped point.
 //
+// What a stored point costs. A series that the user may scroll keeps every
+// point for as long as the chart runs (the level chart, at one point a second
+// in each of three series), so a point is not kept as an object. The
+// collection keeps its value (8 bytes) in a chunked deque; its argument costs
+// nothing when it is the number of its own index, which is what the view
+// gives every point without a time; any other number costs 16 bytes (index
+// and number), and a text 16 bytes plus 4 a character, end to end in one
+// chunked store with no heap block of its own (a time of day: 48 bytes, once
+// every ten points). The engine keeps the drawn row, X position and value, in
+// 16 bytes, in a vector that grows by an eighth. A level point thus costs
+// about 8 + 16 + 2 (growth room) + 4.8 (its share of a time) = 31 bytes, some
+// 110 KiB an hour for each level series. GetAt makes a point object from
+// this on demand.
+//
 // Threads: everything here belongs to the user-interface thread, and a
 // QApplication must exist before a control is made.
 #pragma once
@@ -38,6 +53,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,35 +233,75 @@ public:
     double GetValue() const { return value_; }
 
 private:
+    friend class CXTPChartSeriesPointCollection;
     std::wstring text_;
     double number_ = 0;
     double value_ = 0;
     bool isText_ = false;
 };
 
+/// The points of one series, stored compactly (see "What a stored point
+/// costs" above): what each point holds, not the point objects.
 class CXTPChartSeriesPointCollection {
 public:
     CXTPChartSeriesPointCollection(const CXTPChartSeriesPointCollection&) = delete;
     CXTPChartSeriesPointCollection& operator=(const CXTPChartSeriesPointCollection&) = delete;
     ~CXTPChartSeriesPointCollection();
 
-    /// Appends and takes the point; returns it (null stays null and adds nothing).
+    /// Appends the point's argument and value and takes the point; returns
+    /// it, valid until the next Add (null stays null and adds nothing).
     CXTPChartSeriesPoint* Add(CXTPChartSeriesPoint* point);
     /// Every point ever appended, including the dropped ones.
-    int GetCount() const { return static_cast<int>(dropped_ + points_.size()); }
-    /// Null when index is out of range or the point was dropped.
+    int GetCount() const { return static_cast<int>(dropped_ + values_.size()); }
+    /// The point at an index, made from what is stored; it stays valid until
+    /// the next Add to this collection, and asking again for the same index
+    /// meanwhile gives the same point. Null when index is out of range or
+    /// the point was dropped.
     CXTPChartSeriesPoint* GetAt(int index) const;
     /// Points still held (test hook).
-    int GetStoredCount() const { return static_cast<int>(points_.size()); }
+    int GetStoredCount() const { return static_cast<int>(values_.size()); }
 
 private:
     friend class CXTPChartSeries;
     friend class xtpchart_detail::Engine;
     explicit CXTPChartSeriesPointCollection(CXTPChartSeries* series) : series_(series) {}
 
+    // A numeric argument other than the point's own index.
+    struct NumberArgument {
+        std::size_t index;
+        double number;
+    };
+    // A text argument: its characters start at `begin` in chars_ (counted
+    // from the first character ever stored) and end where the next text's
+    // begin, or the last character.
+    struct TextArgument {
+        std::size_t index;
+        std::size_t begin;
+    };
+
+    // Indices of the points held: [First(), End()).
+    std::size_t First() const { return dropped_; }
+    std::size_t End() const { return dropped_ + values_.size(); }
+    double ValueAt(std::size_t index) const { return values_[index - dropped_]; }
+    bool IsTextAt(std::size_t index) const;
+    /// The numeric argument; the index itself unless another number was given.
+    double NumberAt(std::size_t index) const;
+    /// The argument as text: the text given, or the number formatted.
+    std::wstring ArgumentTextAt(std::size_t index) const;
+    /// Drops the oldest point held, with its argument.
+    void DropFirst();
+
     CXTPChartSeries* series_;
-    std::deque<std::unique_ptr<CXTPChartSeriesPoint>> points_;
+    std::deque<double> values_;
+    std::deque<NumberArgument> numbers_;
+    std::deque<TextArgument> texts_;
+    std::deque<wchar_t> chars_;
     std::size_t dropped_ = 0;
+    std::size_t charsDropped_ = 0;
+    // The points handed out since the last Add: the one appended, and those
+    // that GetAt made.
+    std::unique_ptr<CXTPChartSeriesPoint> added_;
+    mutable std::map<std::size_t, std::unique_ptr<CXTPChartSeriesPoint>> handedOut_;
 };
 
 // ---------------------------------------------------------------- series

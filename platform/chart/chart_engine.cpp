@@ -310,10 +310,10 @@ CXTPChartAxis* Engine::FromQcp(const QCPAxis* q) const {
     return nullptr;
 }
 
-double Engine::KeyOf(const CXTPChartSeries* series, const CXTPChartSeriesPoint& point,
-                     std::size_t index) {
-    if (series->scaleType_ == xtpChartScaleNumerical && !point.IsTextArgument()) {
-        return point.GetArgumentValue();
+double Engine::KeyOf(const CXTPChartSeries* series, std::size_t index) {
+    const CXTPChartSeriesPointCollection& pts = series->points_;
+    if (series->scaleType_ == xtpChartScaleNumerical && !pts.IsTextAt(index)) {
+        return pts.NumberAt(index);
     }
     return static_cast<double>(index);
 }
@@ -341,8 +341,8 @@ QString Engine::CategoryLabel(const CXTPChartAxis* axis, double tick) const {
             continue;
         }
         const CXTPChartSeriesPointCollection& pts = s->points_;
-        if (index >= pts.dropped_ && index - pts.dropped_ < pts.points_.size()) {
-            return QString::fromStdWString(pts.points_[index - pts.dropped_]->GetArgument());
+        if (index >= pts.First() && index < pts.End()) {
+            return QString::fromStdWString(pts.ArgumentTextAt(index));
         }
     }
     return QString();
@@ -386,19 +386,16 @@ void Engine::Detach(CXTPChartSeries* series) {
 }
 
 void Engine::StoreLastPoint(CXTPChartSeries* series) {
-    const auto& pts = series->points_;
-    const std::size_t index = pts.dropped_ + pts.points_.size() - 1;
-    const CXTPChartSeriesPoint& p = *pts.points_.back();
-    series->data_->Add(KeyOf(series, p, index), p.GetValue());
+    const std::size_t index = series->points_.End() - 1;
+    series->data_->Add(KeyOf(series, index), series->points_.ValueAt(index));
 }
 
 void Engine::RebuildData(CXTPChartSeries* series) {
     const auto& pts = series->points_;
     QVector<QCPGraphData> rows;
-    rows.reserve(static_cast<int>(pts.points_.size()));
-    for (std::size_t i = 0; i < pts.points_.size(); ++i) {
-        const CXTPChartSeriesPoint& p = *pts.points_[i];
-        rows.append(QCPGraphData(KeyOf(series, p, pts.dropped_ + i), p.GetValue()));
+    rows.reserve(static_cast<qsizetype>(pts.End() - pts.First()));
+    for (std::size_t i = pts.First(); i < pts.End(); ++i) {
+        rows.append(QCPGraphData(KeyOf(series, i), pts.ValueAt(i)));
     }
     series->data_->Reset(rows);
 }
@@ -426,9 +423,8 @@ void Engine::Trim(CXTPChartSeries* series) {
     const double keepFrom = lo - width - 1;
     auto& pts = series->points_;
     bool dropped = false;
-    while (pts.points_.size() > 1 && KeyOf(series, *pts.points_.front(), pts.dropped_) < keepFrom) {
-        pts.points_.pop_front();
-        ++pts.dropped_;
+    while (pts.End() - pts.First() > 1 && KeyOf(series, pts.First()) < keepFrom) {
+        pts.DropFirst();
         dropped = true;
     }
     if (dropped) {

@@ -14,6 +14,7 @@
 
 #include <QPointer>
 #include <QSharedPointer>
+#include <algorithm>
 #include <cstddef>
 
 #include "platform/chart/chart_control.hpp"
@@ -23,11 +24,29 @@ namespace xtpchart_detail {
 
 class Ticker;
 
+/// The drawn rows of one series (16 bytes each: X position and value).
+///
+/// QCustomPlot's container appends into a vector that doubles when full, so
+/// a series that keeps every point for hours would carry up to as many unused
+/// rows as used ones, in steps of several megabytes. Append grows the vector
+/// by an eighth instead (at least 256 rows), so at most about a ninth of it
+/// is ever unused; the copies made when it grows add up to about eight per
+/// row over a series' life.
+class GraphData : public QCPGraphDataContainer {
+public:
+    void Append(const QCPGraphData& row) {
+        if (mData.size() == mData.capacity()) {
+            mData.reserve(mData.size() + std::max<qsizetype>(256, mData.size() / 8));
+        }
+        add(row);
+    }
+};
+
 /// What a series keeps beside its points: the drawn data (keys already
 /// mapped to X positions, shared with the graph so nothing is copied) and
 /// the graph while the series is drawn.
 struct SeriesData {
-    QSharedPointer<QCPGraphDataContainer> data{new QCPGraphDataContainer};
+    QSharedPointer<GraphData> data{new GraphData};
     QPointer<QCPGraph> graph;
     // Extremes of every point ever added, dropped ones included, for the
     // ranges that fit the data.
@@ -35,7 +54,7 @@ struct SeriesData {
     QCPRange keys, values;
 
     void Add(double key, double value) {
-        data->add(QCPGraphData(key, value));
+        data->Append(QCPGraphData(key, value));
         Extend(key, value);
     }
     void Reset(const QVector<QCPGraphData>& rows) {
@@ -100,8 +119,8 @@ public:
     CXTPChartAxis* YAxisOf(const CXTPChartSeries* series) const;
     QCPAxis* ToQcp(const CXTPChartAxis* axis) const;
     CXTPChartAxis* FromQcp(const QCPAxis* axis) const;
-    static double KeyOf(const CXTPChartSeries* series, const CXTPChartSeriesPoint& point,
-                        std::size_t index);
+    /// X position of the point at an index of its series.
+    static double KeyOf(const CXTPChartSeries* series, std::size_t index);
     QString CategoryLabel(const CXTPChartAxis* axis, double tick) const;
     bool IsQualitativeAxis(const CXTPChartAxis* axis) const;
     static QCPGraph* GraphOf(const CXTPChartSeries* series) { return series->data_->graph; }

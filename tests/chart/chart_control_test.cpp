@@ -1,13 +1,19 @@
 #include "platform/chart/chart_control.hpp"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QWheelEvent>
 #include <QWidget>
+#include <cmath>
+#include <cstdio>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/chart/qcustomplot_include.hpp"
 #include "tests/chart/view_charts.hpp"
@@ -498,6 +504,139 @@ TEST(ChartStorage, NothingIsDroppedWhileTheUserMayScrollTheAxisOrItFitsTheData) 
     }
     EXPECT_EQ(s->GetPoints()->GetStoredCount(), 200);
     RunEvents();
+}
+
+TEST(ChartStorage, KeptPointsComeBackAsAppendedAndScrollingBackShowsTheirTimes) {
+    CXTPChartControl chart;
+    SetupLevelChart(chart);  // the user may scroll this axis, so every point is kept
+    constexpr int kPoints = 5000;
+    for (int i = 0; i < kPoints; ++i) {
+        AppendLikeView(chart, 1, LevelValue(1, i), kBandLimit, false, ClockText(i));
+    }
+    CXTPChartSeriesPointCollection* pts = chart.GetContent()->GetSeries()->GetAt(1)->GetPoints();
+    ASSERT_EQ(pts->GetCount(), kPoints);
+    ASSERT_EQ(pts->GetStoredCount(), kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        SCOPED_TRACE(i);
+        const CXTPChartSeriesPoint* p = pts->GetAt(i);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->GetValue(), LevelValue(1, i));
+        EXPECT_EQ(p->IsTextArgument(), i % 10 == 0);
+        EXPECT_EQ(p->GetArgument(), i % 10 == 0 ? ClockText(i) : std::to_wstring(i));
+        EXPECT_EQ(p->GetArgumentValue(), i % 10 == 0 ? 0 : i);
+    }
+    // Two points asked for one after the other are two points.
+    const CXTPChartSeriesPoint* first = pts->GetAt(10);
+    const CXTPChartSeriesPoint* second = pts->GetAt(11);
+    EXPECT_EQ(first->GetArgument(), ClockText(10));
+    EXPECT_EQ(second->GetArgumentValue(), 11);
+
+    chart.FlushRedraw();
+    const QSharedPointer<QCPGraphDataContainer> data = chart.GetPlot()->graph(1)->data();
+    ASSERT_EQ(data->size(), kPoints);
+    for (int i = 0; i < kPoints; ++i) {
+        EXPECT_EQ(data->at(i)->key, i);
+        EXPECT_EQ(data->at(i)->value, LevelValue(1, i));
+    }
+
+    // Scrolled back to the start, the axis labels the categories with the
+    // times and numbers of the first points again.
+    CXTPChartAxisRange* r = DiagramOf(chart)->GetAxisX()->GetRange();
+    r->SetViewMinValue(0);
+    r->SetViewMaxValue(30);
+    chart.GetWidget()->resize(1200, 300);
+    chart.GetWidget()->show();
+    RunEvents();
+    const QVector<double> ticks = chart.GetPlot()->xAxis->tickVector();
+    const std::vector<std::wstring> labels = chart.GetDrawnTickLabels(DiagramOf(chart)->GetAxisX());
+    ASSERT_EQ(static_cast<std::size_t>(ticks.size()), labels.size());
+    ASSERT_GE(labels.size(), 4u);
+    EXPECT_EQ(ticks.front(), 0);
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+        const int t = static_cast<int>(ticks[static_cast<int>(k)]);
+        EXPECT_EQ(labels[k], t % 10 == 0 ? ClockText(t) : std::to_wstring(t)) << "tick " << t;
+    }
+}
+
+TEST(ChartStorage, ArgumentsOfEveryKindComeBackExactly) {
+    struct Case {
+        const wchar_t* text;  // null: a numeric argument
+        double number;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {nullptr, -0.0, L"0"},  // a negative zero at index 0 is not the index
+        {L"", 0, L""},
+        {nullptr, 2, L"2"},  // its own index
+        {nullptr, 2.5, L"2.5"},
+        {L"Zeit \u00fc 09:05:07", 0, L"Zeit \u00fc 09:05:07"},
+        {nullptr, 1e20, L"1e+20"},
+        {nullptr, -7, L"-7"},
+        {L"x", 0, L"x"},
+    };
+    CXTPChartControl chart;
+    CXTPChartSeries* s = AddArea(chart, L"a");  // fits its data, so nothing is dropped
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        s->GetPoints()->Add(c.text ? new CXTPChartSeriesPoint(c.text, 10.0 * i)
+                                   : new CXTPChartSeriesPoint(c.number, 10.0 * i));
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const Case& c = cases[i];
+        const CXTPChartSeriesPoint* p = s->GetPoints()->GetAt(static_cast<int>(i));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->IsTextArgument(), c.text != nullptr);
+        EXPECT_EQ(p->GetArgument(), c.shown);
+        EXPECT_EQ(p->GetArgumentValue(), c.text ? 0 : c.number);
+        EXPECT_EQ(std::signbit(p->GetArgumentValue()), !c.text && std::signbit(c.number));
+        EXPECT_EQ(p->GetValue(), 10.0 * i);
+    }
+    // On the numerical scale the numbers are the X positions, a text its index.
+    s->SetArgumentScaleType(xtpChartScaleNumerical);
+    chart.FlushRedraw();
+    const QSharedPointer<QCPGraphDataContainer> data = chart.GetPlot()->graph(0)->data();
+    std::vector<double> keys;
+    for (auto it = data->constBegin(); it != data->constEnd(); ++it) {
+        keys.push_back(it->key);
+    }
+    EXPECT_EQ(keys, (std::vector<double>{-7, -0.0, 1, 2, 2.5, 4, 7, 1e20}));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizedHeap = true;
+#elif defined(__has_feature)
+constexpr bool kSanitizedHeap = __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitizedHeap = false;
+#endif
+
+// Bytes that malloc has handed out and not taken back, in its arenas and in
+// the blocks it mapped on its own.
+std::size_t HeapInUse() {
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd;
+}
+
+TEST(ChartStorage, APointThatIsKeptForScrollingCostsFewBytes) {
+    if (kSanitizedHeap) {
+        GTEST_SKIP() << "a sanitizer's allocator keeps no malloc statistics";
+    }
+    CXTPChartControl chart;
+    SetupLevelChart(chart);
+    RunEvents();
+    // Past a power of two, where a block that doubles would be half empty.
+    constexpr int kPoints = 70000;
+    const std::size_t before = HeapInUse();
+    for (int i = 0; i < kPoints; ++i) {
+        AppendLikeView(chart, 2, LevelValue(2, i), kBandLimit, false, ClockText(i));
+    }
+    const double perPoint = static_cast<double>(HeapInUse() - before) / kPoints;
+    EXPECT_EQ(chart.GetContent()->GetSeries()->GetAt(2)->GetPoints()->GetStoredCount(), kPoints);
+    // The level series keep every point for hours: value, drawn position and
+    // every tenth point's time text together.
+    EXPECT_LE(perPoint, 36.0);
+    std::printf("heap in use per kept point: %.1f bytes\n", perPoint);
 }
 
 // ---------------------------------------------------------------- drawing
