@@ -10,10 +10,13 @@
 // of its own. At the end the program prints min / median / max of each case
 // and, from the medians of the same run, how many times cheaper an ordinary
 // tick is than a full redraw, and the layered second than the naive one.
+// With --pictures=DIR it first saves what both window sizes show after a
+// full redraw and after a few ordinary ticks, for a person to compare.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -251,13 +254,41 @@ void PrintSummary(const Collector& c) {
     }
 }
 
+/// The two charts at both sizes, drawn fully and then after ten ticks
+/// (one of them with band and level points), as PNG files in `dir`.
+bool SavePictures(const std::string& dir) {
+    bool ok = true;
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+        Window win(size.width(), size.height());
+        OneSecond(win, false);
+        const QString base = QString::fromStdString(dir) +
+                             QStringLiteral("/chart_%1x%2_").arg(size.width()).arg(size.height());
+        ok &= win.frame.grab().save(base + QStringLiteral("ticks.png"));
+        win.wave.InvalidateAll();
+        win.levels.InvalidateAll();
+        win.Redraw();
+        ok &= win.frame.grab().save(base + QStringLiteral("full.png"));
+    }
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // Five repetitions unless asked otherwise: the summary needs several.
-    std::vector<char*> args(argv, argv + argc);
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--pictures=", 11) == 0) {
+            if (!SavePictures(argv[i] + 11)) {
+                std::fprintf(stderr, "could not save the pictures in %s\n", argv[i] + 11);
+                return 1;
+            }
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
     static char fiveRuns[] = "--benchmark_repetitions=5";
     if (std::none_of(args.begin(), args.end(), [](const char* a) {
             return std::strncmp(a, "--benchmark_repetitions", 23) == 0;
