@@ -650,6 +650,13 @@ void Engine::SyncStructure() {
             changed = true;
         }
     }
+    // Without fast-line series the layer keeps no buffer of its own, which
+    // would only be cleared and composed, empty, on every full redraw.
+    const QCPLayer::LayerMode mode =
+        fastLayer->children().isEmpty() ? QCPLayer::lmLogical : QCPLayer::lmBuffered;
+    if (fastLayer->mode() != mode) {
+        fastLayer->setMode(mode);
+    }
     if (changed || structureDirty) {
         plot->legend->clearItems();
         for (const auto& s : list) {
