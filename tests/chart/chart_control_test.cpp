@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QScreen>
 #include <QWheelEvent>
 #include <QWidget>
 #include <functional>
@@ -648,6 +649,11 @@ void RawTick(CXTPChartControl& chart, double value) {
     }
 }
 
+/// The window's pixels as they stand, repainted or not.
+QImage Shown(QWidget* widget) {
+    return widget->screen()->grabWindow(widget->winId()).toImage();
+}
+
 TEST(ChartDrawing, ARawTickRepaintsOnlyTheBandWhereTheLineWasAndIs) {
     CXTPChartControl chart;
     FillFlatWaveWithASpike(chart);
@@ -686,12 +692,13 @@ TEST(ChartDrawing, ALayerRedrawLeavesThePictureAFullRedrawDraws) {
         RunEvents();
     }
     ASSERT_EQ(chart.GetFullRedrawCount(), full);  // only the line's layer was redrawn
-    const QImage layered = chart.GetWidget()->grab().toImage();
+    // What the window shows, not a fresh rendering of the widget.
+    const QImage layered = Shown(chart.GetWidget());
 
     chart.InvalidateAll();
     RunEvents();
     ASSERT_EQ(chart.GetFullRedrawCount(), full + 1);
-    const QImage fresh = chart.GetWidget()->grab().toImage();
+    const QImage fresh = Shown(chart.GetWidget());
     ASSERT_EQ(layered.size(), fresh.size());
     int differing = 0;
     for (int y = 0; y < fresh.height(); ++y) {
