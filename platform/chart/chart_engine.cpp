@@ -127,6 +127,7 @@ public:
     using QCustomPlot::hasInvalidatedPaintBuffers;
 
     bool IsEmpty() const { return width() <= 0 || height() <= 0; }
+    QBrush BackgroundBrush() const { return mBackgroundBrush; }
 
     /// A buffered FastLayer right above `below`, the way addLayer inserts
     /// plain layers.
@@ -195,6 +196,26 @@ private:
 
     Engine* engine_;
     CXTPChartAxis* axis_;
+};
+
+/// The widget's background, drawn first into the lowest buffer rather than
+/// filled under the buffers at every paint: that buffer is then opaque, and
+/// a paint has one pass less to make.
+class Canvas : public QCPLayerable {
+public:
+    Canvas(QCustomPlot* plot, const QString& layer, const QBrush& brush)
+        : QCPLayerable(plot, layer), brush_(brush) {}
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
+        painter->setAntialiasing(false);
+    }
+    // The layer clips one pixel higher than asked; reach the last row too.
+    QRect clipRect() const override { return parentPlot()->viewport().adjusted(0, 0, 0, 1); }
+    void draw(QCPPainter* painter) override { painter->fillRect(parentPlot()->viewport(), brush_); }
+
+private:
+    QBrush brush_;
 };
 
 /// Alternate bands between the major ticks of the interlaced axes.
@@ -335,6 +356,11 @@ Engine::Engine() {
         QObject::connect(q, static_cast<void (QCPAxis::*)(const QCPRange&)>(&QCPAxis::rangeChanged),
                          plot, [this, q](const QCPRange&) { OnUserRange(q); });
     }
+    plot->addLayer(QStringLiteral("canvas"), plot->layer(QStringLiteral("background")),
+                   QCustomPlot::limBelow);
+    new Canvas(plot, QStringLiteral("canvas"),
+               static_cast<Plot*>(plot.data())->BackgroundBrush());  // owned by the plot
+    plot->setBackground(Qt::NoBrush);
     new Interlace(plot, this);    // owned by the plot
     new PointLabels(plot, this);  // owned by the plot
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
