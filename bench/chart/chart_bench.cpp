@@ -221,7 +221,8 @@ public:
 
 using Times = std::map<std::string, std::vector<double>>;
 
-/// "N× cheaper": the median of `dear` over the median of `cheap`.
+/// "N× cheaper": the median of `dear` over the median of `cheap`; the same
+/// for the fastest runs, which a busy machine disturbs least.
 void PrintRatio(const Times& t, const char* what, const char* cheap, const char* dear,
                 const char* size, const char* clock) {
     const auto a = t.find(std::string(cheap) + "/" + size);
@@ -231,9 +232,11 @@ void PrintRatio(const Times& t, const char* what, const char* cheap, const char*
     }
     std::string label(size);
     label[label.find('/')] = 'x';
-    std::printf("%s at %s: %.1f\xC3\x97 cheaper (%s, medians %.3f ms / %.3f ms)\n", what,
-                label.c_str(), Median(b->second) / Median(a->second), clock, Median(a->second),
-                Median(b->second));
+    std::printf(
+        "%s at %s: %.1f\xC3\x97 cheaper (%s, medians %.3f ms / %.3f ms; fastest runs %.1f\xC3\x97, "
+        "%.3f ms / %.3f ms)\n",
+        what, label.c_str(), Median(b->second) / Median(a->second), clock, Median(a->second),
+        Median(b->second), Min(b->second) / Min(a->second), Min(a->second), Min(b->second));
 }
 
 void PrintSummary(const Collector& c) {
