@@ -4,11 +4,27 @@
 // the scheduled redraw), one second of headset data (ten ticks, one of them
 // with the band and level points), and that second done naively (a full
 // replot of both charts every tick).
+//
+// Each case runs five times (--benchmark_repetitions changes that). Times
+// are CPU time of the whole process, since Qt fills large areas on threads
+// of its own. At the end the program prints min / median / max of each case
+// and, from the medians of the same run, how many times cheaper an ordinary
+// tick is than a full redraw, and the layered second than the naive one.
+// With --pictures=DIR it first saves what both window sizes show after a
+// full redraw and after a few ordinary ticks, for a person to compare.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
+#include <QImage>
 #include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/chart/chart_control.hpp"
 #include "tests/chart/view_charts.hpp"
@@ -17,10 +33,23 @@ namespace {
 
 using namespace chart_test;
 
+/// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 /// A window with the two charts laid out the way the view lays them out.
 struct Window {
     QWidget frame;
     CXTPChartControl wave, levels;
+    PaintCounter counter;
     int raw = 0;     // raw points appended so far
     int second = 0;  // band/level points appended so far
 
@@ -39,6 +68,8 @@ struct Window {
         levels.GetWidget()->setGeometry(8, a + 7, w - 16, h - a - 16);
         frame.show();
         Settle();
+        wave.GetWidget()->installEventFilter(&counter);
+        levels.GetWidget()->installEventFilter(&counter);
     }
     ~Window() {
         // The charts delete their widgets; keep the frame from doing it again.
@@ -69,52 +100,72 @@ struct Window {
         ++second;
     }
     /// What the event loop does after a tick: the scheduled redraws, then the
-    /// paint of what they drew.
+    /// window's pending update request, which paints what the redraws marked
+    /// dirty, and only that.
     void Redraw() {
-        const bool w = wave.IsRedrawPending();
-        const bool l = levels.IsRedrawPending();
         wave.FlushRedraw();
         levels.FlushRedraw();
-        if (w) {
-            wave.GetWidget()->repaint();
-        }
-        if (l) {
-            levels.GetWidget()->repaint();
-        }
+        QCoreApplication::sendPostedEvents(&frame, QEvent::UpdateRequest);
     }
 };
 
-void Sizes(benchmark::internal::Benchmark* b) {
-    b->Args({1280, 720})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+double Min(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+double Max(const std::vector<double>& v) {
+    return *std::max_element(v.begin(), v.end());
+}
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-void Counters(benchmark::State& state, Window& win, int full0, int layer0) {
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Args({1280, 720})
+        ->Args({1920, 1080})
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->ComputeStatistics("min", Min)
+        ->ComputeStatistics("max", Max);
+}
+
+void Counters(benchmark::State& state, Window& win, int full0, int layer0, int paint0) {
     const double n = static_cast<double>(state.iterations());
     state.counters["full_redraws"] =
         (win.wave.GetFullRedrawCount() + win.levels.GetFullRedrawCount() - full0) / n;
     state.counters["layer_redraws"] =
         (win.wave.GetLayerRedrawCount() + win.levels.GetLayerRedrawCount() - layer0) / n;
+    state.counters["paints"] = (win.counter.paints - paint0) / n;
+}
+
+/// Runs the loop body and reports how many redraws and paints it caused.
+template <class Body>
+void Measure(benchmark::State& state, Body body) {
+    Window win(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int full0 = win.wave.GetFullRedrawCount() + win.levels.GetFullRedrawCount();
+    const int layer0 = win.wave.GetLayerRedrawCount() + win.levels.GetLayerRedrawCount();
+    const int paint0 = win.counter.paints;
+    for (auto _ : state) {
+        body(win);
+    }
+    Counters(state, win, full0, layer0, paint0);
 }
 
 void BM_FullRedraw(benchmark::State& state) {
-    Window win(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
+    Measure(state, [](Window& win) {
         win.wave.InvalidateAll();
         win.levels.InvalidateAll();
         win.Redraw();
-    }
+    });
 }
 BENCHMARK(BM_FullRedraw)->Apply(Sizes);
 
 void BM_OrdinaryTick(benchmark::State& state) {
-    Window win(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const int full0 = win.wave.GetFullRedrawCount() + win.levels.GetFullRedrawCount();
-    const int layer0 = win.wave.GetLayerRedrawCount() + win.levels.GetLayerRedrawCount();
-    for (auto _ : state) {
+    Measure(state, [](Window& win) {
         win.RawTick(51);
         win.Redraw();
-    }
-    Counters(state, win, full0, layer0);
+    });
 }
 BENCHMARK(BM_OrdinaryTick)->Apply(Sizes);
 
@@ -135,37 +186,126 @@ void OneSecond(Window& win, bool naive) {
 }
 
 void BM_OneSecondLayered(benchmark::State& state) {
-    Window win(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const int full0 = win.wave.GetFullRedrawCount() + win.levels.GetFullRedrawCount();
-    const int layer0 = win.wave.GetLayerRedrawCount() + win.levels.GetLayerRedrawCount();
-    for (auto _ : state) {
-        OneSecond(win, false);
-    }
-    Counters(state, win, full0, layer0);
+    Measure(state, [](Window& win) { OneSecond(win, false); });
 }
 BENCHMARK(BM_OneSecondLayered)->Apply(Sizes);
 
 void BM_OneSecondNaive(benchmark::State& state) {
-    Window win(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const int full0 = win.wave.GetFullRedrawCount() + win.levels.GetFullRedrawCount();
-    const int layer0 = win.wave.GetLayerRedrawCount() + win.levels.GetLayerRedrawCount();
-    for (auto _ : state) {
-        OneSecond(win, true);
-    }
-    Counters(state, win, full0, layer0);
+    Measure(state, [](Window& win) { OneSecond(win, true); });
 }
 BENCHMARK(BM_OneSecondNaive)->Apply(Sizes);
+
+/// Shows the aggregates of repeated runs as usual and keeps every
+/// repetition's CPU and wall time, by case ("BM_OrdinaryTick/1920/1080").
+class Collector : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, std::vector<double>> cpuMs, wallMs;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<Run> shown;
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration) {
+                const std::string name = r.run_name.function_name + "/" + r.run_name.args;
+                cpuMs[name].push_back(r.GetAdjustedCPUTime());
+                wallMs[name].push_back(r.GetAdjustedRealTime());
+            }
+            if (r.run_type == Run::RT_Aggregate || r.repetitions <= 1) {
+                shown.push_back(r);
+            }
+        }
+        if (!shown.empty()) {
+            ConsoleReporter::ReportRuns(shown);
+        }
+    }
+};
+
+using Times = std::map<std::string, std::vector<double>>;
+
+/// "N× cheaper": the median of `dear` over the median of `cheap`; the same
+/// for the fastest runs, which a busy machine disturbs least.
+void PrintRatio(const Times& t, const char* what, const char* cheap, const char* dear,
+                const char* size, const char* clock) {
+    const auto a = t.find(std::string(cheap) + "/" + size);
+    const auto b = t.find(std::string(dear) + "/" + size);
+    if (a == t.end() || b == t.end()) {
+        return;
+    }
+    std::string label(size);
+    label[label.find('/')] = 'x';
+    std::printf(
+        "%s at %s: %.1f\xC3\x97 cheaper (%s, medians %.3f ms / %.3f ms; fastest runs %.1f\xC3\x97, "
+        "%.3f ms / %.3f ms)\n",
+        what, label.c_str(), Median(b->second) / Median(a->second), clock, Median(a->second),
+        Median(b->second), Min(b->second) / Min(a->second), Min(a->second), Min(b->second));
+}
+
+void PrintSummary(const Collector& c) {
+    const std::size_t runs = c.cpuMs.empty() ? 0 : c.cpuMs.begin()->second.size();
+    std::printf("\nms per iteration, min / median / max of %zu runs\n", runs);
+    std::printf("  %-32s %-28s %s\n", "", "process CPU", "wall");
+    for (const auto& [name, cpu] : c.cpuMs) {
+        const std::vector<double>& wall = c.wallMs.at(name);
+        std::printf("  %-32s %7.3f / %7.3f / %7.3f   %7.3f / %7.3f / %7.3f\n", name.c_str(),
+                    Min(cpu), Median(cpu), Max(cpu), Min(wall), Median(wall), Max(wall));
+    }
+    for (const char* size : {"1280/720", "1920/1080"}) {
+        PrintRatio(c.cpuMs, "tick / full redraw", "BM_OrdinaryTick", "BM_FullRedraw", size, "CPU");
+        PrintRatio(c.wallMs, "tick / full redraw", "BM_OrdinaryTick", "BM_FullRedraw", size,
+                   "wall");
+        PrintRatio(c.cpuMs, "one second layered / naive", "BM_OneSecondLayered",
+                   "BM_OneSecondNaive", size, "CPU");
+    }
+}
+
+/// The two charts at both sizes, drawn fully and then after ten ticks
+/// (one of them with band and level points), as PNG files in `dir`.
+bool SavePictures(const std::string& dir) {
+    bool ok = true;
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+        Window win(size.width(), size.height());
+        OneSecond(win, false);
+        const QString base = QString::fromStdString(dir) +
+                             QStringLiteral("/chart_%1x%2_").arg(size.width()).arg(size.height());
+        ok &= win.frame.grab().save(base + QStringLiteral("ticks.png"));
+        win.wave.InvalidateAll();
+        win.levels.InvalidateAll();
+        win.Redraw();
+        ok &= win.frame.grab().save(base + QStringLiteral("full.png"));
+    }
+    return ok;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    // Five repetitions unless asked otherwise: the summary needs several.
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--pictures=", 11) == 0) {
+            if (!SavePictures(argv[i] + 11)) {
+                std::fprintf(stderr, "could not save the pictures in %s\n", argv[i] + 11);
+                return 1;
+            }
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    static char fiveRuns[] = "--benchmark_repetitions=5";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::strncmp(a, "--benchmark_repetitions", 23) == 0;
+        })) {
+        args.push_back(fiveRuns);
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) {
         return 1;
     }
-    benchmark::RunSpecifiedBenchmarks();
+    Collector collector;
+    benchmark::RunSpecifiedBenchmarks(&collector);
+    PrintSummary(collector);
     benchmark::Shutdown();
     return 0;
 }

@@ -18,13 +18,127 @@ QColor ToQColor(std::uint32_t argb) {
     return QColor::fromRgba(static_cast<QRgb>(argb));
 }
 
+/// The graph of a fast-line series. It remembers where it drew, so that its
+/// layer can redraw and repaint that part alone.
+class FastLineGraph : public QCPGraph {
+public:
+    FastLineGraph(QCPAxis* keyAxis, QCPAxis* valueAxis) : QCPGraph(keyAxis, valueAxis) {}
+
+    /// The part of the widget the last draw may have touched; empty when it
+    /// drew nothing.
+    QRect Drawn() const { return drawn_; }
+
+protected:
+    void draw(QCPPainter* painter) override {
+        drawn_ = QRect();
+        if (brush().style() != Qt::NoBrush || !scatterStyle().isNone() || lineStyle() != lsLine) {
+            drawn_ = Clip();  // not just a line: assume the whole diagram
+        }
+        QCPGraph::draw(painter);
+    }
+
+    void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
+        // Points that are not finite are gaps in the line, not drawn.
+        double left = qInf(), top = qInf(), right = -qInf(), bottom = -qInf();
+        for (const QPointF& p : lines) {
+            if (std::isfinite(p.x()) && std::isfinite(p.y())) {
+                left = std::min(left, p.x());
+                right = std::max(right, p.x());
+                top = std::min(top, p.y());
+                bottom = std::max(bottom, p.y());
+            }
+        }
+        if (left <= right) {
+            // Antialiasing shifts by half a pixel and blends one pixel beyond
+            // the pen, on either side.
+            const int margin = static_cast<int>(std::ceil(std::max(1.0, pen().widthF()))) + 2;
+            const QRect r = QRectF(QPointF(left, top), QPointF(right, bottom))
+                                .toAlignedRect()
+                                .adjusted(-margin, -margin, margin, margin);
+            drawn_ |= r & Clip();
+        }
+        QCPGraph::drawLinePlot(painter, lines);
+    }
+
+private:
+    QRect Clip() const { return clipRect().translated(0, -1); }  // as the layer clips
+
+    mutable QRect drawn_;
+};
+
+}  // namespace
+
+/// The buffered layer of the fast-line series. A tick that only appends to
+/// them redraws this layer where its graphs were and are now, and repaints
+/// just that part of the widget; the other layers' buffers stay as they are.
+class FastLayer : public QCPLayer {
+public:
+    FastLayer(QCustomPlot* plot, const QString& name) : QCPLayer(plot, name) {}
+
+    /// False when the layer has no buffer of its own that is up to date; the
+    /// caller then replots everything.
+    bool RedrawChanged() {
+        QSharedPointer<QCPAbstractPaintBuffer> buffer = mPaintBuffer.toStrongRef();
+        if (mode() != lmBuffered || !buffer || buffer->invalidated()) {
+            return false;
+        }
+        const QRect before = Drawn();
+        if (QCPPainter* painter = buffer->startPainting()) {
+            if (painter->isActive()) {
+                if (!before.isEmpty()) {
+                    painter->setCompositionMode(QPainter::CompositionMode_Source);
+                    painter->fillRect(before, Qt::transparent);
+                    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+                }
+                draw(painter);
+            }
+            delete painter;
+            buffer->donePainting();
+        }
+        const QRect dirty = before | Drawn();
+        if (!dirty.isEmpty()) {
+            mParentPlot->update(dirty);
+        }
+        return true;
+    }
+
+private:
+    /// Where the graphs drew last; anything else on the layer counts with its
+    /// whole clip rectangle.
+    QRect Drawn() const {
+        QRect r;
+        for (QCPLayerable* child : children()) {
+            if (auto* g = dynamic_cast<FastLineGraph*>(child)) {
+                r |= g->Drawn();
+            } else if (child->realVisibility()) {
+                r |= mParentPlot->viewport();
+            }
+        }
+        return r;
+    }
+};
+
+namespace {
+
 /// Gives the engine the paint-buffer check it needs to choose between a
-/// full and a layer redraw.
+/// full and a layer redraw, and the fast-line layer.
 class Plot : public QCustomPlot {
 public:
     using QCustomPlot::hasInvalidatedPaintBuffers;
 
     bool IsEmpty() const { return width() <= 0 || height() <= 0; }
+    QBrush BackgroundBrush() const { return mBackgroundBrush; }
+
+    /// A buffered FastLayer right above `below`, the way addLayer inserts
+    /// plain layers.
+    FastLayer* AddFastLayer(const QString& name, QCPLayer* below) {
+        auto* layer = new FastLayer(this, name);
+        layer->setMode(QCPLayer::lmBuffered);
+        mLayers.insert(below->index() + 1, layer);
+        updateLayerIndices();
+        setupPaintBuffers();
+        return layer;
+    }
 
 protected:
     // An empty widget has nothing to draw into; it is redrawn when it grows.
@@ -82,6 +196,26 @@ private:
 
     Engine* engine_;
     CXTPChartAxis* axis_;
+};
+
+/// The widget's background, drawn first into the lowest buffer rather than
+/// filled under the buffers at every paint: that buffer is then opaque, and
+/// a paint has one pass less to make.
+class Canvas : public QCPLayerable {
+public:
+    Canvas(QCustomPlot* plot, const QString& layer, const QBrush& brush)
+        : QCPLayerable(plot, layer), brush_(brush) {}
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
+        painter->setAntialiasing(false);
+    }
+    // The layer clips one pixel higher than asked; reach the last row too.
+    QRect clipRect() const override { return parentPlot()->viewport().adjusted(0, 0, 0, 1); }
+    void draw(QCPPainter* painter) override { painter->fillRect(parentPlot()->viewport(), brush_); }
+
+private:
+    QBrush brush_;
 };
 
 /// Alternate bands between the major ticks of the interlaced axes.
@@ -207,10 +341,12 @@ Engine::Engine() {
     plot->setPlottingHint(QCP::phImmediateRefresh, false);
     // The fast-line series get a buffered layer above the areas and below the
     // axes and legend, so appending to them redraws that layer alone.
-    plot->addLayer(QStringLiteral("fastline"), plot->layer(QStringLiteral("main")),
-                   QCustomPlot::limAbove);
-    fastLayer = plot->layer(QStringLiteral("fastline"));
-    fastLayer->setMode(QCPLayer::lmBuffered);
+    fastLayer = static_cast<Plot*>(plot.data())
+                    ->AddFastLayer(QStringLiteral("fastline"), plot->layer(QStringLiteral("main")));
+    // Nothing is drawn on the overlay layer (it holds only the unused
+    // selection rectangle), so it shares the axes' buffer instead of adding a
+    // fourth full-size buffer to every paint.
+    plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
 
     QCPAxis* qaxes[] = {plot->xAxis, plot->yAxis, plot->xAxis2, plot->yAxis2};
     for (QCPAxis* q : qaxes) {
@@ -220,6 +356,11 @@ Engine::Engine() {
         QObject::connect(q, static_cast<void (QCPAxis::*)(const QCPRange&)>(&QCPAxis::rangeChanged),
                          plot, [this, q](const QCPRange&) { OnUserRange(q); });
     }
+    plot->addLayer(QStringLiteral("canvas"), plot->layer(QStringLiteral("background")),
+                   QCustomPlot::limBelow);
+    new Canvas(plot, QStringLiteral("canvas"),
+               static_cast<Plot*>(plot.data())->BackgroundBrush());  // owned by the plot
+    plot->setBackground(Qt::NoBrush);
     new Interlace(plot, this);    // owned by the plot
     new PointLabels(plot, this);  // owned by the plot
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -516,19 +657,27 @@ void Engine::SyncStructure() {
         const bool fast = dynamic_cast<CXTPChartFastLineSeriesStyle*>(s->style_.get());
         QCPLayer* layer = fast ? fastLayer : plot->layer(QStringLiteral("main"));
         if (g && (!ax || g->keyAxis() != ToQcp(ax) || g->valueAxis() != ToQcp(ay) ||
-                  g->layer() != layer)) {
+                  g->layer() != layer || fast != (dynamic_cast<FastLineGraph*>(g) != nullptr))) {
             plot->removeGraph(g);
             g = nullptr;
             changed = true;
         }
         if (!g && ax) {
-            g = plot->addGraph(ToQcp(ax), ToQcp(ay));
+            g = fast ? new FastLineGraph(ToQcp(ax), ToQcp(ay))  // owned by the plot
+                     : plot->addGraph(ToQcp(ax), ToQcp(ay));
             g->setData(s->data_->data);
             g->setLayer(layer);
             g->setAdaptiveSampling(true);
             s->data_->graph = g;
             changed = true;
         }
+    }
+    // Without fast-line series the layer keeps no buffer of its own, which
+    // would only be cleared and composed, empty, on every full redraw.
+    const QCPLayer::LayerMode mode =
+        fastLayer->children().isEmpty() ? QCPLayer::lmLogical : QCPLayer::lmBuffered;
+    if (fastLayer->mode() != mode) {
+        fastLayer->setMode(mode);
     }
     if (changed || structureDirty) {
         plot->legend->clearItems();
@@ -740,8 +889,12 @@ void Engine::Flush() {
         ++fullCount;
         plot->replot(QCustomPlot::rpRefreshHint);
     } else {
-        ++layerCount;
-        fastLayer->replot();
+        if (fastLayer->RedrawChanged()) {
+            ++layerCount;
+        } else {
+            ++fullCount;
+            plot->replot(QCustomPlot::rpRefreshHint);
+        }
     }
 }
 

@@ -5,9 +5,12 @@
 // series list); the engine schedules one redraw for the next turn of the event
 // loop and, when it runs, syncs the model's series, styles, legend and axes
 // to the plot, fits the ranges that follow the data, applies the views, and
-// redraws either everything or the fast-line layer alone. It also drops the
-// stored points that no view can bring back, and writes the user's zoom and
-// scroll back into the model's view ranges.
+// redraws either everything or the fast-line layer alone. The fast-line layer
+// is redrawn and repainted only where its lines were and are now, so a tick
+// that only appends raw samples leaves the other buffers, and the rest of the
+// widget, untouched. It also drops the stored points that no view can bring
+// back, and writes the user's zoom and scroll back into the model's view
+// ranges.
 //
 // Threads: the user-interface thread only, like the model.
 #pragma once
@@ -23,6 +26,7 @@
 namespace xtpchart_detail {
 
 class Ticker;
+class FastLayer;
 
 /// The drawn rows of one series (16 bytes each: X position and value).
 ///
@@ -88,7 +92,7 @@ public:
     QPointer<QCustomPlot> plot;
     CXTPChartContent* content = nullptr;
     CXTPChartDiagram2D* diagram = nullptr;
-    QCPLayer* fastLayer = nullptr;
+    FastLayer* fastLayer = nullptr;
     QCPLayoutGrid* side = nullptr;  // the legend's column
     QSharedPointer<Ticker> tickers[4];
     Level pending = kNone;

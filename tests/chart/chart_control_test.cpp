@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QScreen>
 #include <QWheelEvent>
 #include <QWidget>
 #include <cmath>
@@ -747,6 +750,102 @@ TEST(ChartDrawing, RedrawsAreScheduledAndRawOnlyTicksRedrawOneLayer) {
     EXPECT_TRUE(chart.IsRedrawPending());
     RunEvents();
     EXPECT_EQ(chart.GetFullRedrawCount(), full + 2);
+}
+
+/// The rectangles of the paint events a widget gets.
+class PaintRects : public QObject {
+public:
+    QRegion painted;
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted |= static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+// A wave chart whose raw series is flat but for one spike near the left end
+// of the view, so that the next tick slides the spike out of view.
+void FillFlatWaveWithASpike(CXTPChartControl& chart) {
+    SetupWaveChart(chart);
+    for (int i = 0; i < kRawLimit + 2; ++i) {
+        AppendLikeView(chart, 0, i == 20 ? 1400 : 0, kRawLimit, true, L"");
+    }
+    for (int i = 0; i < kBandLimit + 2; ++i) {
+        for (int b = 0; b < 8; ++b) {
+            AppendLikeView(chart, 1 + b, BandValue(b, i), kBandLimit, false, ClockText(i));
+        }
+    }
+}
+
+void RawTick(CXTPChartControl& chart, double value) {
+    for (int i = 0; i < 51; ++i) {
+        AppendLikeView(chart, 0, value, kRawLimit, true, L"");
+    }
+}
+
+/// The window's pixels as they stand, repainted or not.
+QImage Shown(QWidget* widget) {
+    return widget->screen()->grabWindow(widget->winId()).toImage();
+}
+
+TEST(ChartDrawing, ARawTickRepaintsOnlyTheBandWhereTheLineWasAndIs) {
+    CXTPChartControl chart;
+    FillFlatWaveWithASpike(chart);
+    chart.GetWidget()->resize(1200, 500);
+    chart.GetWidget()->show();
+    RunEvents();
+    PaintRects rects;
+    chart.GetWidget()->installEventFilter(&rects);
+
+    RawTick(chart, 0);  // the spike leaves the view: old and new line both count
+    RunEvents();
+    ASSERT_EQ(rects.paints, 1);
+    const QRect pane = chart.GetPlot()->axisRect()->rect();
+    const QRect box = rects.painted.boundingRect();
+    EXPECT_TRUE(pane.adjusted(-4, -4, 4, 4).contains(box)) << "painted outside the diagram";
+    const int spikeTop = chart.GetPlot()->yAxis2->coordToPixel(1400);
+    EXPECT_LE(box.top(), spikeTop) << "the spike's old place must be repainted";
+
+    rects.painted = QRegion();
+    RawTick(chart, 0);  // flat before and after: a thin band around the zero line
+    RunEvents();
+    ASSERT_EQ(rects.paints, 2);
+    EXPECT_LT(rects.painted.boundingRect().height(), 20);
+    EXPECT_GT(rects.painted.boundingRect().width(), pane.width() - 10);
+}
+
+TEST(ChartDrawing, ALayerRedrawLeavesThePictureAFullRedrawDraws) {
+    CXTPChartControl chart;
+    FillFlatWaveWithASpike(chart);
+    chart.GetWidget()->resize(900, 400);
+    chart.GetWidget()->show();
+    RunEvents();
+    const int full = chart.GetFullRedrawCount();
+    for (int tick = 0; tick < 3; ++tick) {
+        RawTick(chart, tick == 1 ? -900 : 0);
+        RunEvents();
+    }
+    ASSERT_EQ(chart.GetFullRedrawCount(), full);  // only the line's layer was redrawn
+    // What the window shows, not a fresh rendering of the widget.
+    const QImage layered = Shown(chart.GetWidget());
+
+    chart.InvalidateAll();
+    RunEvents();
+    ASSERT_EQ(chart.GetFullRedrawCount(), full + 1);
+    const QImage fresh = Shown(chart.GetWidget());
+    ASSERT_EQ(layered.size(), fresh.size());
+    int differing = 0;
+    for (int y = 0; y < fresh.height(); ++y) {
+        for (int x = 0; x < fresh.width(); ++x) {
+            differing += layered.pixel(x, y) != fresh.pixel(x, y);
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(ChartDrawing, WheelZoomsOnlyTheAxesThatAllowItAndStaysWithinTheRange) {
