@@ -75,13 +75,21 @@ public:
     /// What the link's signal does on a worker thread for each reading.
     void emit(vrk::event_ptr ev) { doc->m_impl->on_event(&m_sender, ev); }
 
-    /// One timer tick: run the service once, then let the charts paint.
-    /// Returns the handlers run.
+    /// One timer tick: run the service once, then let the charts redraw
+    /// and paint. Returns the handlers run.
     std::size_t tick() {
         boost::system::error_code ec;
         const std::size_t n = vrk::run_gui_io_service(ec);
-        QApplication::processEvents();
+        paint();
         return n;
+    }
+
+    /// The charts' scheduled redraw, then the paint it queues behind itself:
+    /// two passes, as the idle event loop between two timer ticks gives them
+    /// (one pass paints only every other tick).
+    static void paint() {
+        QApplication::processEvents();
+        QApplication::processEvents();
     }
 
     std::unique_ptr<CVarnothDoc> doc;

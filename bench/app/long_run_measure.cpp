@@ -230,13 +230,10 @@ int main(int argc, char** argv) {
         worker.run([&viewer, t] { emit_tick(viewer, t); });
         // What the timer does each tick: run the service once (the readings
         // posted before the previous run returned), then the charts redraw
-        // and paint. The redraw queues the widget's paint behind itself, so
-        // it takes a second pass, as the idle event loop between two timer
-        // ticks gives it; a single pass paints only every other tick.
+        // and paint.
         vrk::run_gui_io_service(ec);
         if ((t + 1) % paint_every == 0) {
-            QApplication::processEvents();
-            QApplication::processEvents();
+            app_bench::Viewer::paint();
         }
         if ((t + 1) % sample_ticks != 0 && t + 1 != ticks) {
             continue;

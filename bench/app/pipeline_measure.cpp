@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         vrk::run_gui_io_service(ec);
         run_ns += clock.nsecsElapsed();
         clock.restart();
-        QApplication::processEvents();
+        app_bench::Viewer::paint();
         paint_ns += clock.nsecsElapsed();
     }
     // The last tick's deliveries.
