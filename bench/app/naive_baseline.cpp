@@ -13,7 +13,7 @@
 // points). The port is read on the user-interface thread as bytes arrive,
 // in reads of up to 2048 bytes, and decoded with the viewer's own stream
 // decoder; each reading is appended at once; every 100 ms both charts are
-// replotted in full, whatever changed.
+// replotted in full, whatever changed, and painted in one paint event.
 //
 // Ends at SIGTERM or SIGINT (default action), or when the device goes away.
 #include <fcntl.h>
@@ -169,8 +169,10 @@ public:
         const int level_n = *std::max_element(level_n_, level_n_ + 3);
         if (level_n > 0)
             levels_->xAxis->setRange(sliding_view(level_n - 1, kPointLimit));
-        wave_->replot();
-        levels_->replot();
+        // Both redrawn in full now; their widgets paint in the window's next
+        // paint event, together, as the viewer's do.
+        wave_->replot(QCustomPlot::rpQueuedRefresh);
+        levels_->replot(QCustomPlot::rpQueuedRefresh);
     }
 
 protected:
