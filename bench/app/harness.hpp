@@ -31,13 +31,6 @@ inline long rss_kib() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-/// Peak resident memory, in KiB.
-inline long peak_rss_kib() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return ru.ru_maxrss;
-}
-
 /// User + system CPU seconds of the whole process so far.
 inline double cpu_seconds() {
     rusage ru{};

@@ -1,9 +1,15 @@
 // A top-level window of another program, found by its title on the display
-// that DISPLAY names, for the scripts that drive the real viewer:
+// that DISPLAY names, for the scripts and measuring programs that drive the
+// real viewer:
 //   x_window wait TITLE [SECONDS]   waits until such a window is shown
 //   x_window close TITLE            asks it to close, as its close box does
-// Exits 0 on success, 1 when there is no such window (in time), 2 on a usage
-// or display error.
+//   x_window size TITLE W H [SECONDS]  waits for it, then moves it to the
+//                                   screen's top-left corner at W x H pixels
+//                                   (with no window manager, the server
+//                                   honours the request) and waits until it
+//                                   has that size
+// Exits 0 on success, 1 when there is no such window (in time) or it did not
+// take the size, 2 on a usage or display error.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -64,11 +70,46 @@ Window Find(Display* dpy, const std::string& title) {
     return found;
 }
 
+/// Waits up to `seconds` for a window titled `title`; None if none shows.
+Window WaitFor(Display* dpy, const std::string& title, double seconds) {
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    while (std::chrono::steady_clock::now() < until) {
+        if (const Window w = Find(dpy, title); w != None) {
+            return w;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return None;
+}
+
+/// Moves the window to (0, 0) at width x height and waits until the server
+/// reports that size.
+bool SetSize(Display* dpy, Window w, int width, int height, double seconds) {
+    XMoveResizeWindow(dpy, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(dpy, False);
+    const auto until = std::chrono::steady_clock::now() +
+                       std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    do {
+        XWindowAttributes attrs;
+        if (XGetWindowAttributes(dpy, w, &attrs) != 0 && attrs.width == width &&
+            attrs.height == height) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || (std::strcmp(argv[1], "wait") != 0 && std::strcmp(argv[1], "close") != 0)) {
-        std::fprintf(stderr, "usage: x_window wait|close TITLE [SECONDS]\n");
+    const bool size = argc >= 5 && std::strcmp(argv[1], "size") == 0;
+    if (!size &&
+        (argc < 3 || (std::strcmp(argv[1], "wait") != 0 && std::strcmp(argv[1], "close") != 0))) {
+        std::fprintf(stderr,
+                     "usage: x_window wait|close TITLE [SECONDS]\n"
+                     "       x_window size TITLE WIDTH HEIGHT [SECONDS]\n");
         return 2;
     }
     Display* dpy = XOpenDisplay(nullptr);
@@ -78,17 +119,15 @@ int main(int argc, char** argv) {
     }
     const std::string title = argv[2];
     int status = 1;
-    if (std::strcmp(argv[1], "wait") == 0) {
-        const double seconds = argc > 3 ? std::atof(argv[3]) : 20.0;
-        const auto until = std::chrono::steady_clock::now() +
-                           std::chrono::milliseconds(static_cast<long>(seconds * 1000));
-        while (status != 0 && std::chrono::steady_clock::now() < until) {
-            if (Find(dpy, title) != None) {
-                status = 0;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
+    if (size) {
+        const double seconds = argc > 5 ? std::atof(argv[5]) : 20.0;
+        const Window w = WaitFor(dpy, title, seconds);
+        if (w != None && SetSize(dpy, w, std::atoi(argv[3]), std::atoi(argv[4]), 5.0)) {
+            status = 0;
         }
+    } else if (std::strcmp(argv[1], "wait") == 0) {
+        const double seconds = argc > 3 ? std::atof(argv[3]) : 20.0;
+        status = WaitFor(dpy, title, seconds) != None ? 0 : 1;
     } else if (const Window w = Find(dpy, title); w != None) {
         // What a window manager sends when the user presses the close box.
         XEvent ev{};
