@@ -18,7 +18,8 @@
 //   cs/s       context switches per second, voluntary + involuntary, whole
 //              process (wcs/s: worker threads alone)
 //   reads/s    completed reads per second (read steps the link posted)
-//   cs/read    context switches per read, whole process (wcs/read: workers)
+//   cs/read    context switches per read, whole process (wcs/read: workers;
+//              vcs/read: the voluntary ones alone, whole process)
 //   rdcalls/read  read(2)-family calls per completed read, whole process (a
 //              read that finds nothing, EAGAIN, counts too)
 //   events/s   readings the listener received per second
@@ -319,6 +320,7 @@ std::string measure(chunking how, double seconds, double warmup) {
         double worker_cpu_ns = 0;
         double cs = 0;
         double worker_cs = 0;
+        double voluntary = 0;
         for (const auto& [tid, after] : b.tasks) {
             const auto before = a.tasks.find(tid);
             if (before == a.tasks.end()) {
@@ -328,6 +330,7 @@ std::string measure(chunking how, double seconds, double warmup) {
                 static_cast<double>(after.voluntary - before->second.voluntary + after.involuntary -
                                     before->second.involuntary);
             cs += task_cs;
+            voluntary += static_cast<double>(after.voluntary - before->second.voluntary);
             if (tid != main_tid) {
                 worker_cpu_ns += static_cast<double>(after.cpu_ns - before->second.cpu_ns);
                 worker_cs += task_cs;
@@ -336,16 +339,16 @@ std::string measure(chunking how, double seconds, double warmup) {
         const double reads = static_cast<double>(b.reads - a.reads);
         const double per_read = reads > 0 ? 1.0 / reads : 0.0;
         char line[512];
-        std::snprintf(line, sizeof line,
-                      "cpu=%.4f wcpu=%.4f cs/s=%.0f wcs/s=%.0f reads/s=%.1f cs/read=%.2f "
-                      "wcs/read=%.2f rdcalls/read=%.2f events/s=%.0f reconnects=%llu load=%.2f",
-                      (b.process_cpu - a.process_cpu) / wall, worker_cpu_ns * 1e-9 / wall,
-                      cs / wall, worker_cs / wall, reads / wall, cs * per_read,
-                      worker_cs * per_read,
-                      static_cast<double>(b.read_calls - a.read_calls) * per_read,
-                      static_cast<double>(b.events - a.events) / wall,
-                      static_cast<unsigned long long>(b.connects - a.connects),
-                      std::atof(slurp("/proc/loadavg").c_str()));
+        std::snprintf(
+            line, sizeof line,
+            "cpu=%.4f wcpu=%.4f cs/s=%.0f wcs/s=%.0f reads/s=%.1f cs/read=%.2f "
+            "wcs/read=%.2f vcs/read=%.2f rdcalls/read=%.2f events/s=%.0f reconnects=%llu load=%.2f",
+            (b.process_cpu - a.process_cpu) / wall, worker_cpu_ns * 1e-9 / wall, cs / wall,
+            worker_cs / wall, reads / wall, cs * per_read, worker_cs * per_read,
+            voluntary * per_read, static_cast<double>(b.read_calls - a.read_calls) * per_read,
+            static_cast<double>(b.events - a.events) / wall,
+            static_cast<unsigned long long>(b.connects - a.connects),
+            std::atof(slurp("/proc/loadavg").c_str()));
         result = line;
     }
 
