@@ -103,7 +103,8 @@ sc::result act_online::react(const ev_do_connect&) {
 sc::result act_online::react(const ev_do_read&) {
     auto current = std::make_shared<token>();
     cycle_ = current;
-    deadline_ = boost::asio::deadline_timer::traits_type::now() + watchdog_period();
+    deadline_ = std::chrono::steady_clock::now() +
+                std::chrono::microseconds(watchdog_period().total_microseconds());
     if (!wait_) {
         arm_watchdog();
     }
@@ -130,7 +131,9 @@ void act_online::arm_watchdog() {
     wait_ = current;
     boost::weak_ptr<vrk::system_i> machine = machine_;
     act_online* self = this;
-    watchdog.expires_at(deadline_);
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        deadline_ - std::chrono::steady_clock::now());
+    watchdog.expires_from_now(boost::posix_time::microseconds(left.count()));
     watchdog.async_wait(boost::asio::bind_executor(
         strand_, [machine, current, self](const boost::system::error_code& error) {
             const boost::shared_ptr<vrk::system_i> alive = machine.lock();
@@ -149,7 +152,7 @@ void act_online::on_watchdog(const boost::system::error_code& error) {
         // the watchdog again.
         return;
     }
-    if (boost::asio::deadline_timer::traits_type::now() < deadline_) {
+    if (std::chrono::steady_clock::now() < deadline_) {
         arm_watchdog();  // reads completed since this wait was armed
         return;
     }

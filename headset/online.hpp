@@ -69,6 +69,7 @@
 #include <boost/statechart/transition.hpp>
 #include <boost/system/error_code.hpp>
 #include <boost/weak_ptr.hpp>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -126,9 +127,12 @@ private:
 
     boost::weak_ptr<vrk::system_i> machine_;
     boost::asio::io_service::strand strand_;
-    std::shared_ptr<token> cycle_;                     // the current or last read cycle
-    std::shared_ptr<token> wait_;                      // the watchdog's outstanding wait, if any
-    boost::asio::deadline_timer::time_type deadline_;  // of the current read cycle
+    std::shared_ptr<token> cycle_;  // the current or last read cycle
+    std::shared_ptr<token> wait_;   // the watchdog's outstanding wait, if any
+    // When the current read cycle is due to complete. A steady clock: cheap
+    // to read on every cycle, and a step of the wall clock cannot make the
+    // watchdog give up early (a wait that the step ends early is renewed).
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace eeg
