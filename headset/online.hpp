@@ -49,9 +49,10 @@
 //   completes; the exit ends both. A completion whose token is ended touches
 //   nothing: neither the state, nor the port, nor the machine. So
 //   completions of a left state, and a read that the watchdog has cancelled,
-//   do nothing; a watchdog expiring just as the read succeeds finds that
-//   read's cycle ended (or the next one, with its later deadline) whichever
-//   of the two the strand runs first.
+//   do nothing. When the deadline passes just as the read succeeds, the one
+//   the strand runs first decides: the read (the watchdog then finds that
+//   cycle ended, or the next one with its later deadline) or the watchdog
+//   (the read then finds its cycle ended).
 // - The port, the buffers, the watchdog and the deadline are used only under
 //   these rules. The decoder runs inside the read completion and emits on
 //   that thread.
