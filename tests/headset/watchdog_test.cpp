@@ -17,6 +17,9 @@ TEST(WatchdogTest, ASilentPortIsReopenedAboutEveryThreeSecondsUntilItSpeaks) {
     headset_simulator sim;
     online_link on(sim);
     ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(50, 5000ms));
+    // The simulator counts opens on its own thread: when the link starts
+    // slowly, readings it had buffered can arrive before the open is counted.
+    ASSERT_TRUE(sim.wait_for_opens(1, 5000ms));
     ASSERT_EQ(sim.opens(), 1u);
 
     sim.set_mode(sim_mode::silent);
