@@ -26,9 +26,13 @@
 // followed by min / median / max over the runs.
 //
 //   headset_link_cost_measure [--seconds S] [--runs N] [--warmup W]
-//                             [--mode frame|chunk|both]
+//                             [--mode frame|chunk|both] [--floor T]
 //
-// Defaults: 20 s, 5 runs, 3 s warm-up, both modes.
+// Defaults: 20 s, 5 runs, 3 s warm-up, both modes. --floor T measures a
+// reference instead of the link: a bare Asio loop of async_read_some on the
+// same port, run by T threads, each completion starting the next read (no
+// strand, no decoding, no listener): what reading alone costs with Asio and
+// that many threads.
 #include <pty.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -40,6 +44,7 @@
 
 #include <dirent.h>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <boost/make_shared.hpp>
 #include <boost/mpl/list.hpp>
@@ -50,6 +55,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -58,6 +64,7 @@
 #include "framework/gui_io_service.hpp"
 #include "framework/system.hpp"
 #include "headset/online.hpp"
+#include "headset/serial_line.hpp"
 #include "headset/system.hpp"
 #include "platform/registry/testing.hpp"
 #include "settings/config.hpp"
@@ -182,6 +189,50 @@ public:
     std::atomic<std::uint64_t> connects{0};
 };
 
+// The reference floor: nothing but Asio reading the port in a loop on a
+// service of `threads` threads, each completion starting the next read
+// straight away (no strand, no decoding, no events).
+class bare_reader {
+public:
+    bare_reader(const std::string& device, int threads) : port_(ios_) {
+        boost::system::error_code ec;
+        eeg::open_port(port_, device, ec);
+        if (ec) {
+            return;
+        }
+        read();
+        for (int i = 0; i < threads; ++i) {
+            threads_.emplace_back([this] { ios_.run(); });
+        }
+    }
+    ~bare_reader() {
+        ios_.stop();
+        for (std::thread& t : threads_) {
+            t.join();
+        }
+        boost::system::error_code ignored;
+        eeg::close_port(port_, ignored);
+    }
+
+    std::atomic<std::uint64_t> reads{0};
+
+private:
+    void read() {
+        port_.async_read_some(boost::asio::buffer(buffer_),
+                              [this](const boost::system::error_code& ec, std::size_t) {
+                                  if (!ec) {
+                                      reads.fetch_add(1, std::memory_order_relaxed);
+                                      read();
+                                  }
+                              });
+    }
+
+    boost::asio::io_service ios_;
+    boost::asio::serial_port port_;
+    std::array<std::uint8_t, eeg::read_buffer_size> buffer_;
+    std::vector<std::thread> threads_;
+};
+
 struct task_figures {
     std::uint64_t cpu_ns = 0;
     std::uint64_t voluntary = 0;
@@ -213,16 +264,16 @@ struct snapshot {
     std::uint64_t events = 0;
 };
 
-snapshot take(const counting_link& link, const listener& lis) {
+snapshot take(std::uint64_t reads, std::uint64_t connects, std::uint64_t events) {
     snapshot s;
     s.read_calls = field(slurp("/proc/self/io"), "syscr:");
     s.wall = steady::now();
     timespec cpu{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
     s.process_cpu = static_cast<double>(cpu.tv_sec) + static_cast<double>(cpu.tv_nsec) * 1e-9;
-    s.reads = link.reads.load();
-    s.connects = link.connects.load();
-    s.events = lis.raw + lis.other;
+    s.reads = reads;
+    s.connects = connects;
+    s.events = events;
     if (DIR* dir = ::opendir("/proc/self/task")) {
         while (dirent* e = ::readdir(dir)) {
             if (e->d_name[0] == '.') {
@@ -242,7 +293,7 @@ snapshot take(const counting_link& link, const listener& lis) {
 }
 
 // One measured run; returns "key=value ..." or an empty string on failure.
-std::string measure(chunking how, double seconds, double warmup) {
+std::string measure(chunking how, double seconds, double warmup, int floor_threads) {
     std::string scratch = "/tmp/qv-link-cost-XXXXXX";
     if (::mkdtemp(scratch.data()) == nullptr) {
         return {};
@@ -286,11 +337,22 @@ std::string measure(chunking how, double seconds, double warmup) {
 
     boost::asio::io_service ui;
     vrk::tick_runner runner(ui);
-    auto lis = boost::make_shared<listener>(ui);
-    auto link = boost::make_shared<counting_link>();
-    lis->link = link;
-    link->subscribe(lis);
-    link->system_i::post(vrk::event_ptr(new ev_cmd_start));
+    boost::shared_ptr<listener> lis;
+    boost::shared_ptr<counting_link> link;
+    std::unique_ptr<bare_reader> bare;
+    if (floor_threads > 0) {
+        bare = std::make_unique<bare_reader>(device, floor_threads);
+    } else {
+        lis = boost::make_shared<listener>(ui);
+        link = boost::make_shared<counting_link>();
+        lis->link = link;
+        link->subscribe(lis);
+        link->system_i::post(vrk::event_ptr(new ev_cmd_start));
+    }
+    auto take_now = [&] {
+        return bare ? take(bare->reads.load(), 0, 0)
+                    : take(link->reads.load(), link->connects.load(), lis->raw + lis->other);
+    };
 
     // The user-interface thread's 100 ms timer.
     steady::time_point next = steady::now();
@@ -303,17 +365,18 @@ std::string measure(chunking how, double seconds, double warmup) {
         }
     };
     const auto never = [] { return false; };
-    tick_until(steady::now() + std::chrono::seconds(10), [&] { return lis->raw > 0; });
+    const auto flowing = [&] { return bare ? bare->reads.load() > 0 : lis->raw > 0; };
+    tick_until(steady::now() + std::chrono::seconds(10), flowing);
     std::string result;
-    if (lis->raw > 0) {
+    if (flowing()) {
         tick_until(steady::now() + std::chrono::duration_cast<steady::duration>(
                                        std::chrono::duration<double>(warmup)),
                    never);
-        const snapshot a = take(*link, *lis);
+        const snapshot a = take_now();
         tick_until(a.wall + std::chrono::duration_cast<steady::duration>(
                                 std::chrono::duration<double>(seconds)),
                    never);
-        const snapshot b = take(*link, *lis);
+        const snapshot b = take_now();
 
         const double wall = std::chrono::duration<double>(b.wall - a.wall).count();
         const long main_tid = static_cast<long>(::gettid());
@@ -352,6 +415,7 @@ std::string measure(chunking how, double seconds, double warmup) {
         result = line;
     }
 
+    bare.reset();
     link.reset();
     lis.reset();
     ::kill(source, SIGKILL);
@@ -364,7 +428,7 @@ std::string measure(chunking how, double seconds, double warmup) {
 
 // ---- The driver: one child process per run, figures gathered here.
 
-std::string run_child(chunking how, double seconds, double warmup) {
+std::string run_child(chunking how, double seconds, double warmup, int floor_threads) {
     int fds[2];
     if (::pipe(fds) != 0) {
         return {};
@@ -373,7 +437,7 @@ std::string run_child(chunking how, double seconds, double warmup) {
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(fds[0]);
-        const std::string line = measure(how, seconds, warmup);
+        const std::string line = measure(how, seconds, warmup, floor_threads);
         if (::write(fds[1], line.data(), line.size()) < 0) {
             std::_Exit(1);
         }
@@ -434,6 +498,7 @@ int main(int argc, char** argv) {
     double seconds = 20;
     double warmup = 3;
     int runs = 5;
+    int floor_threads = 0;
     std::vector<chunking> modes{chunking::frame, chunking::chunk16};
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string opt = argv[i];
@@ -444,6 +509,8 @@ int main(int argc, char** argv) {
             runs = std::atoi(val.c_str());
         } else if (opt == "--warmup") {
             warmup = std::atof(val.c_str());
+        } else if (opt == "--floor") {
+            floor_threads = std::atoi(val.c_str());
         } else if (opt == "--mode") {
             if (val == "frame") {
                 modes = {chunking::frame};
@@ -461,7 +528,7 @@ int main(int argc, char** argv) {
                     warmup);
         std::vector<std::map<std::string, double>> results;
         for (int r = 0; r < runs; ++r) {
-            const std::string line = run_child(how, seconds, warmup);
+            const std::string line = run_child(how, seconds, warmup, floor_threads);
             if (line.empty()) {
                 std::printf("  run %d failed\n", r + 1);
                 ++failures;
