@@ -8,6 +8,13 @@
 
 namespace vrk {
 
+namespace {
+
+// The service that the calling thread runs as a runtime's worker, if any.
+thread_local const boost::asio::io_service* worker_service = nullptr;
+
+}  // namespace
+
 struct runtime::impl {
     boost::asio::io_service ios;
     boost::asio::deadline_timer keep_alive_timer{ios};
@@ -29,6 +36,7 @@ struct runtime::impl {
     // service is stopped; an exception that a handler lets out is dropped
     // and the thread goes back into the service.
     void worker() {
+        worker_service = &ios;
         for (;;) {
             try {
                 ios.run();
@@ -76,6 +84,10 @@ boost::asio::io_service& runtime::get_io_service() {
 
 boost::asio::io_service& runtime::service() {
     return pimpl->ios;
+}
+
+bool runtime::on_worker_thread_of(const boost::asio::io_service& ios) {
+    return worker_service == &ios;
 }
 
 unsigned runtime::keep_alive_count() const {

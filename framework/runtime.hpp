@@ -42,6 +42,11 @@ public:
     /// This runtime's worker I/O service.
     boost::asio::io_service& service();
 
+    /// Whether the calling thread is one of the worker threads of a runtime
+    /// whose service is `ios`. Such a thread does nothing but run that
+    /// service, so no handler on it ever runs the service nested.
+    static bool on_worker_thread_of(const boost::asio::io_service& ios);
+
     /// How many keep-alive expiries this runtime has handled.
     unsigned keep_alive_count() const;
     /// How many exceptions worker threads have caught and dropped.

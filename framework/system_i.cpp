@@ -3,6 +3,8 @@
 #include <boost/bind/bind.hpp>
 #include <utility>
 
+#include "framework/runtime.hpp"
+
 namespace vrk {
 
 namespace {
@@ -12,8 +14,9 @@ namespace {
 // count as a continuation, which Asio keeps on the posting thread's private
 // queue until the running handler returns. That lets it overtake, or fall
 // behind, handlers posted around it, and hides it from a run nested inside
-// the running handler (a modal loop on the user-interface thread). Every
-// delivery therefore goes to the shared queue in posting order.
+// the running handler (a modal loop on the user-interface thread). A
+// delivery therefore goes to the shared queue in posting order, except on
+// the worker runtime's own threads (see post()).
 template <class Handler>
 struct queued_delivery {
     Handler handler;
@@ -38,7 +41,18 @@ void system_i::post(const event_ptr& ev) {
         boost::shared_ptr<system_i> self = shared_from_this();
         weak = self;
     }
-    ios.post(as_queued(strand.wrap(boost::bind(&system_i::deliver, weak, ev))));
+    auto delivery = strand.wrap(boost::bind(&system_i::deliver, weak, ev));
+    if (runtime::on_worker_thread_of(ios)) {
+        // Nothing runs the worker service nested, and its four threads keep
+        // no order between posts anyway. So a post from inside this object's
+        // strand (the headset link's step to itself) may stay a
+        // continuation: the posting thread takes it up when its handler
+        // returns, instead of waking another worker that would only find the
+        // strand still held. Any other post from here is an ordinary one.
+        ios.post(std::move(delivery));
+    } else {
+        ios.post(as_queued(std::move(delivery)));
+    }
 }
 
 void system_i::deliver(boost::weak_ptr<system_i> self, const event_ptr& ev) {

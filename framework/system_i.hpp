@@ -43,6 +43,10 @@ public:
     /// the object (nothing is queued then). The delivery joins the service's
     /// shared queue in posting order, also when posted from inside the
     /// object's own processing, so a run nested in that processing sees it.
+    /// Only on a worker thread of vrk::runtime, whose service never runs
+    /// nested and keeps no order between its threads, does a post from inside
+    /// the object's own processing continue on the posting thread once the
+    /// running handler has returned (still one pass through the strand).
     void post(const event_ptr& ev);
 
     /// The slot a subscription calls: posts an event from another object to

@@ -53,6 +53,9 @@ act_online::~act_online() {
     if (cycle_) {
         cycle_->ended = true;
     }
+    if (wait_) {
+        wait_->ended = true;
+    }
     boost::system::error_code ignored;
     port.cancel(ignored);
     close_quietly();
@@ -106,24 +109,18 @@ sc::result act_online::react(const ev_do_connect&) {
 }
 
 sc::result act_online::react(const ev_do_read&) {
-    auto current = std::make_shared<cycle>();
+    auto current = std::make_shared<token>();
     cycle_ = current;
+    deadline_ = std::chrono::steady_clock::now() +
+                std::chrono::microseconds(watchdog_period().total_microseconds());
+    if (!wait_) {
+        arm_watchdog();
+    }
 
-    // Both completions come back through the strand and first make sure the
+    // The completion comes back through the strand and first makes sure the
     // machine, the state and this cycle are all still there.
     boost::weak_ptr<vrk::system_i> machine = machine_;
     act_online* self = this;
-
-    watchdog.expires_from_now(watchdog_period());
-    watchdog.async_wait(boost::asio::bind_executor(
-        strand_, [machine, current, self](const boost::system::error_code& error) {
-            const boost::shared_ptr<vrk::system_i> alive = machine.lock();
-            if (!alive || current->ended) {
-                return;
-            }
-            self->on_watchdog(error);
-        }));
-
     port.async_read_some(boost::asio::buffer(read_buffer),
                          boost::asio::bind_executor(
                              strand_, [machine, current, self](
@@ -137,9 +134,35 @@ sc::result act_online::react(const ev_do_read&) {
     return discard_event();
 }
 
+void act_online::arm_watchdog() {
+    auto current = std::make_shared<token>();
+    wait_ = current;
+    boost::weak_ptr<vrk::system_i> machine = machine_;
+    act_online* self = this;
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+        deadline_ - std::chrono::steady_clock::now());
+    watchdog.expires_from_now(boost::posix_time::microseconds(left.count()));
+    watchdog.async_wait(boost::asio::bind_executor(
+        strand_, [machine, current, self](const boost::system::error_code& error) {
+            const boost::shared_ptr<vrk::system_i> alive = machine.lock();
+            if (!alive || current->ended) {
+                return;
+            }
+            self->on_watchdog(error);
+        }));
+}
+
 void act_online::on_watchdog(const boost::system::error_code& error) {
-    if (error) {
-        return;  // not an expiry; the read still owns the cycle
+    wait_->ended = true;
+    wait_.reset();
+    if (error || !cycle_ || cycle_->ended) {
+        // Not an expiry, or no read outstanding: the next read cycle arms
+        // the watchdog again.
+        return;
+    }
+    if (std::chrono::steady_clock::now() < deadline_) {
+        arm_watchdog();  // reads completed since this wait was armed
+        return;
     }
     cycle_->ended = true;
     boost::system::error_code ignored;
@@ -149,9 +172,9 @@ void act_online::on_watchdog(const boost::system::error_code& error) {
 }
 
 void act_online::on_read(const boost::system::error_code& error, std::size_t n) {
+    // The watchdog is left as it is: at its expiry it looks at whichever
+    // read cycle is current then.
     cycle_->ended = true;
-    boost::system::error_code ignored;
-    watchdog.cancel(ignored);
     if (error) {
         // Our own cancellations end the cycle first and never get here, so
         // operation_aborted too is a read that failed: reopen.

@@ -1,7 +1,7 @@
 // eeg::act_online: the state in which the headset link holds the serial
-// port. It opens and sets the configured port, keeps one read and one
-// watchdog wait outstanding, decodes what arrives and reopens the port at
-// once after a failed open, a failed read or 3 seconds of silence, without
+// port. It opens and sets the configured port, keeps one read outstanding
+// under a watchdog, decodes what arrives and reopens the port at once after a
+// failed open, a failed read or 3 seconds without a completed read, without
 // limit. It emits nothing of its own; only the decoder's readings go out.
 //
 //   entry ──► post ev_do_connect
@@ -12,16 +12,28 @@
 //     └─ opened: baud, flow control, parity, stop bits, character size
 //        (a setting the port refuses is skipped) ──► post ev_do_read
 //
-//   ev_do_read: new read cycle: arm watchdog (3 s), start one read (2048 B)
-//     ├─ read completes first: end cycle, cancel watchdog
+//   ev_do_read: new read cycle, due to complete within 3 s (its deadline);
+//     arm the watchdog for that deadline unless a wait is already
+//     outstanding; start one read (2048 B)
+//     ├─ read completes: end cycle (the watchdog stays as it is)
 //     │    ├─ bytes (or none): append, decode_frames ──► post ev_do_read
 //     │    └─ error (also an abort we did not ask for):
 //     │         close port ───────────────────────► post ev_do_connect
-//     └─ watchdog expires first: end cycle, cancel read,
-//          close port ────────────────────────────► post ev_do_connect
+//     └─ watchdog wait completes (the wait is over):
+//          ├─ no read cycle current (between two reads, or reconnecting):
+//          │    nothing; the next read cycle arms it again
+//          ├─ the current cycle's deadline is still ahead (reads completed
+//          │    since the wait was armed): wait again, until that deadline
+//          └─ deadline reached: end cycle, cancel read,
+//               close port ───────────────────────► post ev_do_connect
 //
-//   exit: end cycle, cancel the read, close the port; then the watchdog
-//         (its wait cancelled), the accumulator and the port are destroyed.
+//   exit: end cycle and watchdog wait, cancel the read, close the port; then
+//         the watchdog (its wait cancelled), the accumulator and the port
+//         are destroyed.
+//
+// So the port is still reopened 3 s after the last read completed, but a
+// stream of reads costs one watchdog wait per 3 s rather than an arm and a
+// cancellation (itself a completion through the strand) per read.
 //
 // Threads and guards:
 // - Entry, the two reactions and an exit caused by an event run inside the
@@ -32,14 +44,19 @@
 //   as an exit on the strand. Each completion first locks a weak pointer to
 //   the machine and does nothing if the machine is gone or going: while it
 //   runs, it owns the machine, so the destructor cannot run beside it.
-// - Each read cycle has a token shared by its two completions. The first
-//   completion handled marks it ended; the exit marks the current one ended
-//   too. A completion whose token is ended touches nothing: neither the
-//   state, nor the port, nor the machine. So completions of a left state, or
-//   of a cycle that has already ended, do nothing, also when the watchdog
-//   expires just as the read succeeds.
-// - The port, the buffers and the watchdog are used only under these rules.
-//   The decoder runs inside the read completion and emits on that thread.
+// - Each read cycle has a token that its read completion checks, and so has
+//   each watchdog wait for its own completion. A read cycle ends when its
+//   read completes or the watchdog gives up on it; a wait ends when it
+//   completes; the exit ends both. A completion whose token is ended touches
+//   nothing: neither the state, nor the port, nor the machine. So
+//   completions of a left state, and a read that the watchdog has cancelled,
+//   do nothing. When the deadline passes just as the read succeeds, the one
+//   the strand runs first decides: the read (the watchdog then finds that
+//   cycle ended, or the next one with its later deadline) or the watchdog
+//   (the read then finds its cycle ended).
+// - The port, the buffers, the watchdog and the deadline are used only under
+//   these rules. The decoder runs inside the read completion and emits on
+//   that thread.
 #pragma once
 
 #include <array>
@@ -54,6 +71,7 @@
 #include <boost/statechart/transition.hpp>
 #include <boost/system/error_code.hpp>
 #include <boost/weak_ptr.hpp>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -88,7 +106,7 @@ struct act_online : sc::state<act_online, act_running> {
     sc::result react(const ev_do_connect&);
     sc::result react(const ev_do_read&);
 
-    /// Completion of the watchdog's wait (inside the strand, cycle current).
+    /// Completion of the watchdog's wait (inside the strand, wait current).
     void on_watchdog(const boost::system::error_code& error);
     /// Completion of one read (inside the strand, cycle current).
     void on_read(const boost::system::error_code& error, std::size_t n);
@@ -99,17 +117,24 @@ struct act_online : sc::state<act_online, act_running> {
     boost::asio::deadline_timer watchdog;
 
 private:
-    struct cycle {
+    // Shared by an asynchronous operation's completion and the state.
+    struct token {
         bool ended = false;
     };
 
     void post_step(vrk::event_ptr step);
+    void arm_watchdog();
     void close_quietly();
     void apply_line_settings();
 
     boost::weak_ptr<vrk::system_i> machine_;
     boost::asio::io_service::strand strand_;
-    std::shared_ptr<cycle> cycle_;
+    std::shared_ptr<token> cycle_;  // the current or last read cycle
+    std::shared_ptr<token> wait_;   // the watchdog's outstanding wait, if any
+    // When the current read cycle is due to complete. A steady clock: cheap
+    // to read on every cycle, and a step of the wall clock cannot make the
+    // watchdog give up early (a wait that the step ends early is renewed).
+    std::chrono::steady_clock::time_point deadline_;
 };
 
 }  // namespace eeg

@@ -125,6 +125,33 @@ TEST(Runtime, ExceptionEscapingAWorkerHandlerDoesNotStopTheThreads) {
     EXPECT_TRUE(exactly_four_threads(rt));
 }
 
+TEST(Runtime, OnlyItsOwnWorkerThreadsCountAsWorkersOfItsService) {
+    vrk::runtime rt;
+    vrk::runtime other;
+    boost::asio::io_service plain;
+    struct seen {
+        std::atomic<bool> done{false};
+        bool own = false, others = false, plain = false;
+    } s;
+    rt.service().post([&] {
+        s.own = vrk::runtime::on_worker_thread_of(rt.service());
+        s.others = vrk::runtime::on_worker_thread_of(other.service());
+        s.plain = vrk::runtime::on_worker_thread_of(plain);
+        s.done = true;
+    });
+    ASSERT_TRUE(eventually([&] { return s.done.load(); }));
+    EXPECT_TRUE(s.own);
+    EXPECT_FALSE(s.others);
+    EXPECT_FALSE(s.plain);
+
+    // A thread that runs a service without being one of a runtime's.
+    bool runner_counts = true;
+    plain.post([&] { runner_counts = vrk::runtime::on_worker_thread_of(plain); });
+    plain.run();
+    EXPECT_FALSE(runner_counts);
+    EXPECT_FALSE(vrk::runtime::on_worker_thread_of(rt.service()));
+}
+
 TEST(Runtime, ProcessWideRuntimeIsCreatedOnceOnFirstUse) {
     vrk::runtime& first = vrk::runtime::instance();
     EXPECT_EQ(&vrk::runtime::instance(), &first);

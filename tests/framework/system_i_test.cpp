@@ -195,6 +195,64 @@ TEST_F(SystemI, DeliveriesToOneObjectNeverOverlapOnTheWorkerRuntime) {
     EXPECT_EQ(target->count, 2 * per_thread);
 }
 
+// On the worker runtime a post from inside the object's own processing takes
+// a shorter way through the service; it must still wait until the posting
+// delivery has returned, arrive exactly once, and leave room for what other
+// threads post meanwhile.
+TEST_F(SystemI, SelfPostsOnTheWorkerRuntimeRunAfterThePosterReturnsOnceEach) {
+    vrk::runtime rt;
+    constexpr int links = 3000;
+    struct chain : vrk::system_i {
+        explicit chain(boost::asio::io_service& ios) : vrk::system_i(ios) {}
+        void process(vrk::event_ptr ev) override {
+            if (busy.exchange(true)) {
+                overlapped = true;
+            }
+            if (ev->dynamic_type() == ev_probe::static_type()) {
+                ++outside;
+            } else {
+                const int link = static_cast<const ev_msg_update_raw&>(*ev).value;
+                if (link != next) {
+                    out_of_order = true;
+                }
+                next = link + 1;
+                if (link + 1 < links) {
+                    post(vrk::event_ptr(new ev_msg_update_raw(link + 1)));
+                    if (next != link + 1) {
+                        processed_within_post = true;
+                    }
+                }
+            }
+            busy = false;
+            ++done;
+        }
+        std::atomic<bool> busy{false};
+        std::atomic<bool> overlapped{false};
+        std::atomic<int> done{0};
+        int next = 0;  // the strand is its only guard, as for the flags below
+        int outside = 0;
+        bool out_of_order = false;
+        bool processed_within_post = false;
+    };
+    auto target = boost::make_shared<chain>(rt.service());
+    constexpr int from_outside = 2000;
+    target->post(vrk::event_ptr(new ev_msg_update_raw(0)));
+    std::thread poster([&] {
+        for (int i = 0; i < from_outside; ++i) {
+            target->post(probe());
+        }
+    });
+    poster.join();
+    ASSERT_TRUE(eventually([&] { return target->done.load() == links + from_outside; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // nothing more may come
+    EXPECT_EQ(target->done.load(), links + from_outside);
+    EXPECT_EQ(target->next, links);
+    EXPECT_EQ(target->outside, from_outside);
+    EXPECT_FALSE(target->overlapped.load());
+    EXPECT_FALSE(target->out_of_order);
+    EXPECT_FALSE(target->processed_within_post);
+}
+
 TEST_F(SystemI, ListenerDestroyedWhileSubscribedIsSkipped) {
     auto emitter = make();
     auto listener = make();

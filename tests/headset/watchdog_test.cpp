@@ -17,6 +17,9 @@ TEST(WatchdogTest, ASilentPortIsReopenedAboutEveryThreeSecondsUntilItSpeaks) {
     headset_simulator sim;
     online_link on(sim);
     ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(50, 5000ms));
+    // The simulator counts opens on its own thread: when the link starts
+    // slowly, readings it had buffered can arrive before the open is counted.
+    ASSERT_TRUE(sim.wait_for_opens(1, 5000ms));
     ASSERT_EQ(sim.opens(), 1u);
 
     sim.set_mode(sim_mode::silent);
@@ -41,6 +44,37 @@ TEST(WatchdogTest, ASilentPortIsReopenedAboutEveryThreeSecondsUntilItSpeaks) {
     ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(before + 100, 5000ms));
     EXPECT_TRUE(contiguous_raw(on.raw_values()));
     EXPECT_EQ(sim.opens(), 3u);  // no reopen while it speaks
+}
+
+// The watchdog is armed once and kept while reads complete: it must neither
+// fire at the end of the period it was first armed for, nor time a later
+// silence from anything but the last read.
+TEST(WatchdogTest, AStreamLongerThanThePeriodIsNotReopenedAndItsSilenceCountsFromTheLastRead) {
+    eeg_test::reset_settings();
+    headset_simulator sim;
+    online_link on(sim);
+    ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(1, 5000ms));
+    const auto first_data = std::chrono::steady_clock::now();
+
+    // Past the end of the first period, and of a second one counted from
+    // where the first would have expired.
+    std::this_thread::sleep_until(first_data + 4500ms);
+    EXPECT_EQ(sim.opens(), 1u);
+    EXPECT_EQ(sim.closes(), 0u);
+
+    sim.set_mode(sim_mode::silent);
+    const auto silent_from = std::chrono::steady_clock::now();
+    ASSERT_TRUE(sim.wait_for_opens(2, 6000ms));
+    const auto reopen_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - silent_from)
+                               .count();
+    EXPECT_GE(reopen_ms, 2900);
+    EXPECT_LE(reopen_ms, 4000);
+    EXPECT_EQ(sim.closes(), 1u);
+
+    const auto raw = on.raw_values();
+    EXPECT_GT(raw.size(), 3u * 512u);  // it read the whole time
+    EXPECT_TRUE(contiguous_raw(raw));
 }
 
 }  // namespace
