@@ -10,11 +10,15 @@
 #include <QElapsedTimer>
 #include <boost/make_shared.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/varnoth_doc.hpp"
 #include "app/varnoth_view.hpp"
@@ -93,13 +97,9 @@ private:
     int m_sender = 0;
 };
 
-/// One second of headset data: 512 raw samples, then one report (noise,
-/// the eight bands, attention, meditation), in the headset's order.
-inline void emit_second(Viewer& v, std::uint64_t second) {
-    for (int i = 0; i < 512; ++i) {
-        v.emit(vrk::event_ptr(
-            new ev_msg_update_raw(static_cast<int>((second * 512 + i) % 2000) - 1000)));
-    }
+/// The second's report, in the headset's order: noise, the eight bands,
+/// attention, meditation.
+inline void emit_report(Viewer& v, std::uint64_t second) {
     v.emit(vrk::event_ptr(new ev_msg_update_noise(static_cast<int>(second % 200))));
     auto* power = new ev_msg_update_eeg_power;
     power->delta = static_cast<std::int32_t>(second * 7919 % 1000000);
@@ -114,5 +114,55 @@ inline void emit_second(Viewer& v, std::uint64_t second) {
     v.emit(vrk::event_ptr(new ev_msg_update_attention(static_cast<int>(second % 100))));
     v.emit(vrk::event_ptr(new ev_msg_update_meditation(static_cast<int>((second * 3) % 100))));
 }
+
+/// One second of headset data: 512 raw samples, then the second's report.
+inline void emit_second(Viewer& v, std::uint64_t second) {
+    for (int i = 0; i < 512; ++i) {
+        v.emit(vrk::event_ptr(
+            new ev_msg_update_raw(static_cast<int>((second * 512 + i) % 2000) - 1000)));
+    }
+    emit_report(v, second);
+}
+
+/// A worker thread that runs one job at a time for the user-interface
+/// thread and waits for it, as the link's worker emits while the
+/// user-interface thread waits for its tick.
+class Worker {
+public:
+    Worker() : m_thread([this] { loop(); }) {}
+    ~Worker() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+    void run(std::function<void()> job) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_job = std::move(job);
+        m_cv.notify_all();
+        m_cv.wait(lock, [this] { return !m_job; });
+    }
+
+private:
+    void loop() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_cv.wait(lock, [this] { return m_stop || m_job; });
+            if (m_stop) {
+                return;
+            }
+            m_job();
+            m_job = nullptr;
+            m_cv.notify_all();
+        }
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::function<void()> m_job;
+    bool m_stop = false;
+    std::thread m_thread;
+};
 
 }  // namespace app_bench

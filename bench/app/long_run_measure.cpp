@@ -57,46 +57,6 @@ double heap_in_use_mib() {
     return static_cast<double>(mi.uordblks + mi.hblkhd) / (1024.0 * 1024.0);
 }
 
-/// Runs one job at a time for the user-interface thread and waits for it, as
-/// the link's worker emits while the user-interface thread waits for its tick.
-class Worker {
-public:
-    Worker() : m_thread([this] { loop(); }) {}
-    ~Worker() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_cv.notify_all();
-        m_thread.join();
-    }
-    void run(std::function<void()> job) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_job = std::move(job);
-        m_cv.notify_all();
-        m_cv.wait(lock, [this] { return !m_job; });
-    }
-
-private:
-    void loop() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_cv.wait(lock, [this] { return m_stop || m_job; });
-            if (m_stop) {
-                return;
-            }
-            m_job();
-            m_job = nullptr;
-            m_cv.notify_all();
-        }
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::function<void()> m_job;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
 /// Counts the paint events a widget receives.
 class PaintCounter : public QObject {
 public:
@@ -123,20 +83,7 @@ void emit_tick(Viewer& v, std::int64_t t) {
     if (t % kTicksPerSecond != kTicksPerSecond - 1) {
         return;
     }
-    const std::int64_t second = t / kTicksPerSecond;
-    v.emit(vrk::event_ptr(new ev_msg_update_noise(static_cast<int>(second % 200))));
-    auto* power = new ev_msg_update_eeg_power;
-    power->delta = static_cast<std::int32_t>(second * 7919 % 1000000);
-    power->theta = power->delta / 2;
-    power->low_alpha = power->delta / 3;
-    power->high_alpha = power->delta / 4;
-    power->low_beta = power->delta / 5;
-    power->high_beta = power->delta / 6;
-    power->low_gamma = power->delta / 7;
-    power->mid_gamma = power->delta / 8;
-    v.emit(vrk::event_ptr(power));
-    v.emit(vrk::event_ptr(new ev_msg_update_attention(static_cast<int>(second % 100))));
-    v.emit(vrk::event_ptr(new ev_msg_update_meditation(static_cast<int>((second * 3) % 100))));
+    app_bench::emit_report(v, static_cast<std::uint64_t>(t / kTicksPerSecond));
 }
 
 struct Sample {
@@ -193,7 +140,7 @@ int main(int argc, char** argv) {
 
     conf::testing::set_module_directory("/nonexistent");  // no settings file is touched
     Viewer viewer;
-    Worker worker;
+    app_bench::Worker worker;
     CXTPChartSeriesCollection* wave = viewer.view->m_chartWave.GetContent()->GetSeries();
     CXTPChartSeriesCollection* levels = viewer.view->m_chartLevels.GetContent()->GetSeries();
     auto* wave_paints = new PaintCounter(viewer.view->m_chartWave.CXTPChartControl::GetWidget());

@@ -26,52 +26,13 @@ int raw_points(Viewer& v) {
     return v.view->m_chartWave.GetContent()->GetSeries()->GetAt(0)->GetPoints()->GetCount();
 }
 
-/// A worker thread that runs one job at a time for the user-interface thread.
-class Worker {
-public:
-    Worker() : m_thread([this] { loop(); }) {}
-    ~Worker() {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_stop = true;
-        }
-        m_cv.notify_all();
-        m_thread.join();
-    }
-    void run(std::function<void()> job) {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_job = std::move(job);
-        m_cv.notify_all();
-        m_cv.wait(lock, [this] { return !m_job; });
-    }
-
-private:
-    void loop() {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        for (;;) {
-            m_cv.wait(lock, [this] { return m_stop || m_job; });
-            if (m_stop) {
-                return;
-            }
-            m_job();
-            m_job = nullptr;
-            m_cv.notify_all();
-        }
-    }
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::function<void()> m_job;
-    bool m_stop = false;
-    std::thread m_thread;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     conf::testing::set_module_directory("/nonexistent");  // no settings file is touched
     Viewer viewer;
-    Worker worker;
+    app_bench::Worker worker;
 
     // Fill the windows first (40 s of data), so every append below also
     // slides a view, as in a long run.
