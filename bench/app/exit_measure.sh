@@ -6,13 +6,14 @@
 # viewer opens its Setup sheet by itself; the run cancels it, then closes the
 # main window as its close box does and takes the time from that close to
 # the end of the process. That exit writes the profile (command bars, layout,
-# recent-file list) and configure.dat. Every flush (fsync, fdatasync, msync) is made DELAY_MS slower, as on
-# a busy disk, an SD card or a network home.
+# recent-file list) and configure.dat. Every flush (fsync, fdatasync,
+# msync) is made DELAY_MS slower, as on a busy disk, an SD card or a network home.
 #   exit_measure.sh BUILD_DIR [RUNS=7] [DELAY_MS=40]
 # BUILD_DIR is a normal build (it needs app/quorvane and, from tests/app,
 # x_window and libsync_shim.so). Prints one line per run, then min, median
 # and max.
 set -u
+. "$(dirname "$0")/../../tests/app/xvfb.sh"
 build=$(cd "$1" && pwd)
 runs=${2:-7}
 delay=${3:-40}
@@ -32,17 +33,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3<> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-for _ in $(seq 1 50); do
-  display=$(head -n1 "$work/displayfd" 2>/dev/null | tr -d '[:space:]')
-  [ -n "$display" ] && break
-  sleep 0.1
-done
-[ -n "$display" ] || { echo "could not start Xvfb"; exit 2; }
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+start_xvfb "$work" || { echo "could not start Xvfb"; exit 2; }
 
 now() { date +%s.%N; }
 times=()

@@ -16,6 +16,7 @@
 #   exit_signals_xvfb.sh QUORVANE X_WINDOW SYNC_SHIM
 set -u
 app=$1 xwin=$2 shim=$3
+. "$(dirname "$0")/xvfb.sh"
 
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "SKIP: Xvfb is not installed"
@@ -32,21 +33,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3<> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-for _ in $(seq 1 50); do
-  display=$(head -n1 "$work/displayfd" 2>/dev/null | tr -d '[:space:]')
-  [ -n "$display" ] && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
-  sleep 0.1
-done
-if [ -z "$display" ]; then
-  echo "SKIP: could not start Xvfb"; cat "$work/xvfb.log"
+if ! start_xvfb "$work"; then
+  echo "SKIP: could not start Xvfb"
   exit 77
 fi
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 # The shim is preloaded ahead of a sanitizer's runtime in sanitized builds.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}verify_asan_link_order=0"
 

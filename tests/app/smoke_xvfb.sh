@@ -7,6 +7,7 @@
 #   smoke_xvfb.sh QUORVANE GRAB_SCREEN OUT_DIR
 set -u
 app=$1 grab=$2 out=$3
+. "$(dirname "$0")/xvfb.sh"
 
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "SKIP: Xvfb is not installed"
@@ -23,22 +24,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number: Xvfb tells us which one it took.
-exec 3<> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -br -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=""
-for _ in $(seq 1 50); do
-  display=$(head -n1 "$work/displayfd" 2>/dev/null | tr -d '[:space:]')
-  [ -n "$display" ] && break
-  if ! kill -0 "$xvfb_pid" 2>/dev/null; then break; fi
-  sleep 0.1
-done
-if [ -z "$display" ]; then
-  echo "SKIP: could not start Xvfb"; cat "$work/xvfb.log"
+if ! start_xvfb "$work" -br; then
+  echo "SKIP: could not start Xvfb"
   exit 77
 fi
-export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 # The viewer's profile and settings go to the scratch directory: its profile
 # under XDG_CONFIG_HOME, configure.dat beside a copy of the executable.
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
