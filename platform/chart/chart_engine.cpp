@@ -1,6 +1,7 @@
 #include "platform/chart/chart_engine.hpp"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QMetaObject>
 #include <algorithm>
 #include <cmath>
@@ -120,11 +121,81 @@ private:
 
 namespace {
 
+/// The widget's background, drawn first into the lowest buffer rather than
+/// filled under the buffers at every paint: that buffer is then opaque, and
+/// a paint copies it instead of blending it.
+class Canvas : public QCPLayerable {
+public:
+    Canvas(QCustomPlot* plot, const QString& layer, const QBrush& brush)
+        : QCPLayerable(plot, layer), brush_(brush) {}
+
+    QColor Color() const { return brush_.color(); }
+    /// Whether the canvas covers every pixel of the lowest buffer with an
+    /// opaque colour at every full redraw: it is visible and on the lowest
+    /// layer, which shares that buffer with the layers above it.
+    bool FillsLowestBuffer() const {
+        const QCustomPlot* plot = parentPlot();
+        return brush_.isOpaque() && realVisibility() && plot->layerCount() > 0 &&
+               layer() == plot->layer(0) && layer()->mode() == QCPLayer::lmLogical;
+    }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
+        painter->setAntialiasing(false);
+    }
+    // The layer clips one pixel higher than asked; reach the last row too.
+    QRect clipRect() const override { return parentPlot()->viewport().adjusted(0, 0, 0, 1); }
+    void draw(QCPPainter* painter) override { painter->fillRect(parentPlot()->viewport(), brush_); }
+
+private:
+    QBrush brush_;
+};
+
+/// A paint buffer over a QImage. The lowest buffer is opaque when the canvas
+/// fills it: it is never cleared (the canvas overwrites every pixel anyway)
+/// and drawing it onto the widget is a copy.
+class ImageBuffer : public QCPAbstractPaintBuffer {
+public:
+    ImageBuffer(const QSize& size, double devicePixelRatio, bool opaque, const QColor& fill)
+        : QCPAbstractPaintBuffer(size, devicePixelRatio), opaque_(opaque), fill_(fill) {
+        reallocateBuffer();
+    }
+
+    bool Opaque() const { return opaque_; }
+
+    QCPPainter* startPainting() override { return new QCPPainter(&image_); }
+    void draw(QCPPainter* painter) const override { painter->drawImage(0, 0, image_); }
+    void clear(const QColor& color) override {
+        if (opaque_) {
+            return;
+        }
+        image_.fill(color);
+    }
+
+protected:
+    void reallocateBuffer() override {
+        setInvalidated();
+        image_ = QImage(mSize * mDevicePixelRatio,
+                        opaque_ ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(mDevicePixelRatio);
+        // Shown as it is should a paint come before the next redraw.
+        image_.fill(opaque_ ? fill_ : QColor(Qt::transparent));
+    }
+
+private:
+    QImage image_;
+    bool opaque_;
+    QColor fill_;
+};
+
 /// Gives the engine the paint-buffer check it needs to choose between a
-/// full and a layer redraw, and the fast-line layer.
+/// full and a layer redraw, and the fast-line layer. Its paint buffers are
+/// ImageBuffers, the lowest opaque.
 class Plot : public QCustomPlot {
 public:
     using QCustomPlot::hasInvalidatedPaintBuffers;
+
+    Canvas* canvas = nullptr;
 
     bool IsEmpty() const { return width() <= 0 || height() <= 0; }
     QBrush BackgroundBrush() const { return mBackgroundBrush; }
@@ -136,6 +207,7 @@ public:
         layer->setMode(QCPLayer::lmBuffered);
         mLayers.insert(below->index() + 1, layer);
         updateLayerIndices();
+        ArrangeBuffers();
         setupPaintBuffers();
         return layer;
     }
@@ -148,6 +220,51 @@ protected:
             return;
         }
         QCustomPlot::resizeEvent(event);
+    }
+
+    // A replot lays out and then sets up its paint buffers; have them ready
+    // by then, so it finds ours and makes none of its own.
+    void updateLayout() override {
+        QCustomPlot::updateLayout();
+        ArrangeBuffers();
+    }
+
+private:
+    /// Gives the buffers that setupPaintBuffers is about to use (one for
+    /// the layers up to the first buffered one, one for each buffered layer,
+    /// one for the plain layers after it) our own kind, the lowest opaque
+    /// when the canvas fills it.
+    void ArrangeBuffers() {
+        qsizetype count = 1;
+        for (qsizetype i = 0; i < mLayers.size(); ++i) {
+            if (mLayers.at(i)->mode() == QCPLayer::lmBuffered) {
+                ++count;
+                if (i + 1 < mLayers.size() && mLayers.at(i + 1)->mode() == QCPLayer::lmLogical) {
+                    ++count;
+                }
+            }
+        }
+        while (mPaintBuffers.size() > count) {
+            mPaintBuffers.removeLast();
+        }
+        const bool opaque = canvas && canvas->FillsLowestBuffer();
+        for (qsizetype i = 0; i < count; ++i) {
+            const bool wantOpaque = i == 0 && opaque;
+            if (i < mPaintBuffers.size()) {
+                auto* image = dynamic_cast<ImageBuffer*>(mPaintBuffers.at(i).data());
+                if (image && image->Opaque() == wantOpaque) {
+                    continue;
+                }
+            }
+            QSharedPointer<QCPAbstractPaintBuffer> buffer(
+                new ImageBuffer(viewport().size(), mBufferDevicePixelRatio, wantOpaque,
+                                canvas ? canvas->Color() : QColor(Qt::white)));
+            if (i < mPaintBuffers.size()) {
+                mPaintBuffers[i] = buffer;
+            } else {
+                mPaintBuffers.append(buffer);
+            }
+        }
     }
 };
 
@@ -196,26 +313,6 @@ private:
 
     Engine* engine_;
     CXTPChartAxis* axis_;
-};
-
-/// The widget's background, drawn first into the lowest buffer rather than
-/// filled under the buffers at every paint: that buffer is then opaque, and
-/// a paint has one pass less to make.
-class Canvas : public QCPLayerable {
-public:
-    Canvas(QCustomPlot* plot, const QString& layer, const QBrush& brush)
-        : QCPLayerable(plot, layer), brush_(brush) {}
-
-protected:
-    void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
-        painter->setAntialiasing(false);
-    }
-    // The layer clips one pixel higher than asked; reach the last row too.
-    QRect clipRect() const override { return parentPlot()->viewport().adjusted(0, 0, 0, 1); }
-    void draw(QCPPainter* painter) override { painter->fillRect(parentPlot()->viewport(), brush_); }
-
-private:
-    QBrush brush_;
 };
 
 /// Alternate bands between the major ticks of the interlaced axes.
@@ -358,8 +455,9 @@ Engine::Engine() {
     }
     plot->addLayer(QStringLiteral("canvas"), plot->layer(QStringLiteral("background")),
                    QCustomPlot::limBelow);
-    new Canvas(plot, QStringLiteral("canvas"),
-               static_cast<Plot*>(plot.data())->BackgroundBrush());  // owned by the plot
+    auto* own = static_cast<Plot*>(plot.data());
+    // Owned by the plot.
+    own->canvas = new Canvas(plot, QStringLiteral("canvas"), own->BackgroundBrush());
     plot->setBackground(Qt::NoBrush);
     new Interlace(plot, this);    // owned by the plot
     new PointLabels(plot, this);  // owned by the plot
