@@ -3,8 +3,12 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QMetaObject>
+#include <QPaintEvent>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace xtpchart_detail {
 
@@ -153,7 +157,9 @@ private:
 
 /// A paint buffer over a QImage. The lowest buffer is opaque when the canvas
 /// fills it: it is never cleared (the canvas overwrites every pixel anyway)
-/// and drawing it onto the widget is a copy.
+/// and drawing it onto the widget is a copy. A transparent buffer can be
+/// drawn around a rectangle in which it holds nothing, which it checks
+/// after every change of its content.
 class ImageBuffer : public QCPAbstractPaintBuffer {
 public:
     ImageBuffer(const QSize& size, double devicePixelRatio, bool opaque, const QColor& fill)
@@ -163,13 +169,49 @@ public:
 
     bool Opaque() const { return opaque_; }
 
-    QCPPainter* startPainting() override { return new QCPPainter(&image_); }
+    QCPPainter* startPainting() override {
+        emptyKnown_ = false;
+        return new QCPPainter(&image_);
+    }
     void draw(QCPPainter* painter) const override { painter->drawImage(0, 0, image_); }
     void clear(const QColor& color) override {
         if (opaque_) {
             return;
         }
+        if (color.alpha() == 0 && emptyKnown_ && !empty_.isEmpty()) {
+            // Already transparent where it held nothing: clear the rest.
+            for (const QRect& r : QRegion(image_.rect()) - empty_) {
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    std::memset(image_.scanLine(y) + r.left() * 4, 0,
+                                static_cast<std::size_t>(r.width()) * 4);
+                }
+            }
+            return;
+        }
         image_.fill(color);
+        emptyKnown_ = false;
+    }
+
+    /// Draws the buffer over `region`, leaving out `inside` when the buffer
+    /// holds only transparent pixels there (blending those changes nothing).
+    void DrawAround(QCPPainter* painter, const QRegion& region, const QRect& inside) {
+        if (opaque_ || image_.devicePixelRatio() != 1.0 || inside.isEmpty()) {
+            draw(painter);
+            return;
+        }
+        if (!emptyKnown_ || checked_ != inside) {
+            checked_ = inside;
+            const QRect r = inside & image_.rect();
+            empty_ = AllTransparent(r) ? r : QRect();
+            emptyKnown_ = true;
+        }
+        if (empty_.isEmpty()) {
+            draw(painter);
+            return;
+        }
+        for (const QRect& r : region - empty_) {
+            painter->drawImage(r.topLeft(), image_, r);
+        }
     }
 
 protected:
@@ -180,17 +222,36 @@ protected:
         image_.setDevicePixelRatio(mDevicePixelRatio);
         // Shown as it is should a paint come before the next redraw.
         image_.fill(opaque_ ? fill_ : QColor(Qt::transparent));
+        emptyKnown_ = false;
     }
 
 private:
+    // Transparent pixels of a premultiplied image are all-zero words; rows
+    // are compared with a zero row, which is far quicker than a loop over
+    // the pixels.
+    bool AllTransparent(const QRect& r) const {
+        const std::size_t bytes = static_cast<std::size_t>(r.width()) * 4;
+        const std::vector<char> zeros(bytes, 0);
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            if (std::memcmp(image_.constScanLine(y) + r.left() * 4, zeros.data(), bytes) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     QImage image_;
     bool opaque_;
     QColor fill_;
+    bool emptyKnown_ = false;  // empty_ is up to date with the image's content
+    QRect checked_, empty_;
 };
 
 /// Gives the engine the paint-buffer check it needs to choose between a
 /// full and a layer redraw, and the fast-line layer. Its paint buffers are
-/// ImageBuffers, the lowest opaque.
+/// ImageBuffers: the lowest opaque, and the top one (axes, legend and
+/// overlay, above the fast-line layer) drawn around the diagram's interior,
+/// where it usually holds nothing.
 class Plot : public QCustomPlot {
 public:
     using QCustomPlot::hasInvalidatedPaintBuffers;
@@ -229,7 +290,46 @@ protected:
         ArrangeBuffers();
     }
 
+    // As QCustomPlot paints, with the top buffer drawn around the interior.
+    void paintEvent(QPaintEvent* event) override {
+        QCPPainter painter(this);
+        if (!painter.isActive()) {
+            return;
+        }
+        if (mBackgroundBrush.style() != Qt::NoBrush) {
+            painter.fillRect(mViewport, mBackgroundBrush);
+        }
+        drawBackground(&painter);
+        const qsizetype top = mPaintBuffers.size() - 1;
+        for (qsizetype i = 0; i < mPaintBuffers.size(); ++i) {
+            QCPAbstractPaintBuffer* buffer = mPaintBuffers.at(i).data();
+            auto* image = dynamic_cast<ImageBuffer*>(buffer);
+            if (image && i == top && i > 0) {
+                image->DrawAround(&painter, event->region(), Interior());
+            } else {
+                buffer->draw(&painter);
+            }
+        }
+    }
+
 private:
+    /// The diagram without the band along its edges where the axes draw
+    /// their inward ticks.
+    QRect Interior() const {
+        QCPAxisRect* rect = axisRect();
+        if (!rect) {
+            return QRect();
+        }
+        int margin = 0;
+        for (const QCPAxis* a : rect->axes()) {
+            if (a->visible()) {
+                margin = std::max({margin, a->tickLengthIn(), a->subTickLengthIn()});
+            }
+        }
+        margin += 2;  // the pen, and a pixel to spare
+        return rect->rect().adjusted(margin, margin, -margin, -margin);
+    }
+
     /// Gives the buffers that setupPaintBuffers is about to use (one for
     /// the layers up to the first buffered one, one for each buffered layer,
     /// one for the plain layers after it) our own kind, the lowest opaque
