@@ -1,9 +1,10 @@
 // Drawing cost of the viewer's two charts with full windows (15,362 raw
 // points, 8 x 32 band points, 3 x 32 level points), offscreen, at two window
 // sizes: one full redraw, one ordinary 100 ms tick (about 51 raw points, then
-// the scheduled redraw), one second of headset data (ten ticks, one of them
-// with the band and level points), and that second done naively (a full
-// replot of both charts every tick).
+// the scheduled redraw), painting alone (the charts' buffers composed onto
+// the window over a tick's band, and over both whole charts), one second of
+// headset data (ten ticks, one of them with the band and level points), and
+// that second done naively (a full replot of both charts every tick).
 //
 // Each case runs five times (--benchmark_repetitions changes that). Times
 // are CPU time of the whole process, since Qt fills large areas on threads
@@ -11,12 +12,16 @@
 // and, from the medians of the same run, how many times cheaper an ordinary
 // tick is than a full redraw, and the layered second than the naive one.
 // With --pictures=DIR it first saves what both window sizes show after a
-// full redraw and after a few ordinary ticks, for a person to compare.
+// full redraw and after a few ordinary ticks, for a person or a byte
+// comparison to check.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -33,14 +38,18 @@ namespace {
 
 using namespace chart_test;
 
-/// Counts the paint events a widget gets.
+/// Counts the paint events a widget gets, and keeps the last one's region.
 class PaintCounter : public QObject {
 public:
     int paints = 0;
+    QRegion last;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
-        paints += event->type() == QEvent::Paint;
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            last = static_cast<QPaintEvent*>(event)->region();
+        }
         return false;
     }
 };
@@ -169,6 +178,36 @@ void BM_OrdinaryTick(benchmark::State& state) {
 }
 BENCHMARK(BM_OrdinaryTick)->Apply(Sizes);
 
+// Painting alone, without redrawing the buffers: the buffers composed onto
+// the window over the band an ordinary tick repaints, and over both whole
+// charts (as after a full redraw).
+void BM_PaintTickBand(benchmark::State& state) {
+    Window win(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    win.RawTick(51);
+    win.Redraw();
+    const QRegion band = win.counter.last;
+    const int paint0 = win.counter.paints;
+    for (auto _ : state) {
+        win.wave.GetWidget()->repaint(band);
+    }
+    state.counters["paints"] =
+        (win.counter.paints - paint0) / static_cast<double>(state.iterations());
+    state.counters["band_px"] = band.boundingRect().width() * band.boundingRect().height();
+}
+BENCHMARK(BM_PaintTickBand)->Apply(Sizes);
+
+void BM_PaintWhole(benchmark::State& state) {
+    Window win(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int paint0 = win.counter.paints;
+    for (auto _ : state) {
+        win.wave.GetWidget()->repaint();
+        win.levels.GetWidget()->repaint();
+    }
+    state.counters["paints"] =
+        (win.counter.paints - paint0) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PaintWhole)->Apply(Sizes);
+
 // 512 raw samples a second in ten ticks; the third tick also brings the
 // once-a-second band and level readings.
 void OneSecond(Window& win, bool naive) {
@@ -257,8 +296,11 @@ void PrintSummary(const Collector& c) {
     }
 }
 
-/// The two charts at both sizes, drawn fully and then after ten ticks
-/// (one of them with band and level points), as PNG files in `dir`.
+/// The two charts at both sizes, after ten ticks (one of them with band and
+/// level points) and after a full redraw, as PNG files in `dir`: rendered
+/// afresh from the charts' buffers ("ticks", "full"), and as the window
+/// shows them ("shown_ticks", "shown_full"), where the ticks repainted only
+/// what they changed.
 bool SavePictures(const std::string& dir) {
     bool ok = true;
     for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
@@ -266,11 +308,14 @@ bool SavePictures(const std::string& dir) {
         OneSecond(win, false);
         const QString base = QString::fromStdString(dir) +
                              QStringLiteral("/chart_%1x%2_").arg(size.width()).arg(size.height());
+        QScreen* screen = win.frame.screen();
         ok &= win.frame.grab().save(base + QStringLiteral("ticks.png"));
+        ok &= screen->grabWindow(win.frame.winId()).save(base + QStringLiteral("shown_ticks.png"));
         win.wave.InvalidateAll();
         win.levels.InvalidateAll();
         win.Redraw();
         ok &= win.frame.grab().save(base + QStringLiteral("full.png"));
+        ok &= screen->grabWindow(win.frame.winId()).save(base + QStringLiteral("shown_full.png"));
     }
     return ok;
 }

@@ -1,9 +1,14 @@
 #include "platform/chart/chart_engine.hpp"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QMetaObject>
+#include <QPaintEvent>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace xtpchart_detail {
 
@@ -120,11 +125,138 @@ private:
 
 namespace {
 
+/// The widget's background, drawn first into the lowest buffer rather than
+/// filled under the buffers at every paint: that buffer is then opaque, and
+/// a paint copies it instead of blending it.
+class Canvas : public QCPLayerable {
+public:
+    Canvas(QCustomPlot* plot, const QString& layer, const QBrush& brush)
+        : QCPLayerable(plot, layer), brush_(brush) {}
+
+    QColor Color() const { return brush_.color(); }
+    /// Whether the canvas covers every pixel of the lowest buffer with an
+    /// opaque colour at every full redraw: it is visible and on the lowest
+    /// layer, which shares that buffer with the layers above it.
+    bool FillsLowestBuffer() const {
+        const QCustomPlot* plot = parentPlot();
+        return brush_.isOpaque() && realVisibility() && plot->layerCount() > 0 &&
+               layer() == plot->layer(0) && layer()->mode() == QCPLayer::lmLogical;
+    }
+
+protected:
+    void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
+        painter->setAntialiasing(false);
+    }
+    // The layer clips one pixel higher than asked; reach the last row too.
+    QRect clipRect() const override { return parentPlot()->viewport().adjusted(0, 0, 0, 1); }
+    void draw(QCPPainter* painter) override { painter->fillRect(parentPlot()->viewport(), brush_); }
+
+private:
+    QBrush brush_;
+};
+
+/// A paint buffer over a QImage. The lowest buffer is opaque when the canvas
+/// fills it: it is never cleared (the canvas overwrites every pixel anyway)
+/// and drawing it onto the widget is a copy. A transparent buffer can be
+/// drawn around a rectangle in which it holds nothing, which it checks
+/// after every change of its content.
+class ImageBuffer : public QCPAbstractPaintBuffer {
+public:
+    ImageBuffer(const QSize& size, double devicePixelRatio, bool opaque, const QColor& fill)
+        : QCPAbstractPaintBuffer(size, devicePixelRatio), opaque_(opaque), fill_(fill) {
+        reallocateBuffer();
+    }
+
+    bool Opaque() const { return opaque_; }
+
+    QCPPainter* startPainting() override {
+        emptyKnown_ = false;
+        return new QCPPainter(&image_);
+    }
+    void draw(QCPPainter* painter) const override { painter->drawImage(0, 0, image_); }
+    void clear(const QColor& color) override {
+        if (opaque_) {
+            return;
+        }
+        if (color.alpha() == 0 && emptyKnown_ && !empty_.isEmpty()) {
+            // Already transparent where it held nothing: clear the rest.
+            for (const QRect& r : QRegion(image_.rect()) - empty_) {
+                for (int y = r.top(); y <= r.bottom(); ++y) {
+                    std::memset(image_.scanLine(y) + r.left() * 4, 0,
+                                static_cast<std::size_t>(r.width()) * 4);
+                }
+            }
+            return;
+        }
+        image_.fill(color);
+        emptyKnown_ = false;
+    }
+
+    /// Draws the buffer over `region`, leaving out `inside` when the buffer
+    /// holds only transparent pixels there (blending those changes nothing).
+    void DrawAround(QCPPainter* painter, const QRegion& region, const QRect& inside) {
+        if (opaque_ || image_.devicePixelRatio() != 1.0 || inside.isEmpty()) {
+            draw(painter);
+            return;
+        }
+        if (!emptyKnown_ || checked_ != inside) {
+            checked_ = inside;
+            const QRect r = inside & image_.rect();
+            empty_ = AllTransparent(r) ? r : QRect();
+            emptyKnown_ = true;
+        }
+        if (empty_.isEmpty()) {
+            draw(painter);
+            return;
+        }
+        for (const QRect& r : region - empty_) {
+            painter->drawImage(r.topLeft(), image_, r);
+        }
+    }
+
+protected:
+    void reallocateBuffer() override {
+        setInvalidated();
+        image_ = QImage(mSize * mDevicePixelRatio,
+                        opaque_ ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(mDevicePixelRatio);
+        // Shown as it is should a paint come before the next redraw.
+        image_.fill(opaque_ ? fill_ : QColor(Qt::transparent));
+        emptyKnown_ = false;
+    }
+
+private:
+    // Transparent pixels of a premultiplied image are all-zero words; rows
+    // are compared with a zero row, which is far quicker than a loop over
+    // the pixels.
+    bool AllTransparent(const QRect& r) const {
+        const std::size_t bytes = static_cast<std::size_t>(r.width()) * 4;
+        const std::vector<char> zeros(bytes, 0);
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            if (std::memcmp(image_.constScanLine(y) + r.left() * 4, zeros.data(), bytes) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QImage image_;
+    bool opaque_;
+    QColor fill_;
+    bool emptyKnown_ = false;  // empty_ is up to date with the image's content
+    QRect checked_, empty_;
+};
+
 /// Gives the engine the paint-buffer check it needs to choose between a
-/// full and a layer redraw, and the fast-line layer.
+/// full and a layer redraw, and the fast-line layer. Its paint buffers are
+/// ImageBuffers: the lowest opaque, and the top one (axes, legend and
+/// overlay, above the fast-line layer) drawn around the diagram's interior,
+/// where it usually holds nothing.
 class Plot : public QCustomPlot {
 public:
     using QCustomPlot::hasInvalidatedPaintBuffers;
+
+    Canvas* canvas = nullptr;
 
     bool IsEmpty() const { return width() <= 0 || height() <= 0; }
     QBrush BackgroundBrush() const { return mBackgroundBrush; }
@@ -136,6 +268,7 @@ public:
         layer->setMode(QCPLayer::lmBuffered);
         mLayers.insert(below->index() + 1, layer);
         updateLayerIndices();
+        ArrangeBuffers();
         setupPaintBuffers();
         return layer;
     }
@@ -148,6 +281,90 @@ protected:
             return;
         }
         QCustomPlot::resizeEvent(event);
+    }
+
+    // A replot lays out and then sets up its paint buffers; have them ready
+    // by then, so it finds ours and makes none of its own.
+    void updateLayout() override {
+        QCustomPlot::updateLayout();
+        ArrangeBuffers();
+    }
+
+    // As QCustomPlot paints, with the top buffer drawn around the interior.
+    void paintEvent(QPaintEvent* event) override {
+        QCPPainter painter(this);
+        if (!painter.isActive()) {
+            return;
+        }
+        if (mBackgroundBrush.style() != Qt::NoBrush) {
+            painter.fillRect(mViewport, mBackgroundBrush);
+        }
+        drawBackground(&painter);
+        const qsizetype top = mPaintBuffers.size() - 1;
+        for (qsizetype i = 0; i < mPaintBuffers.size(); ++i) {
+            QCPAbstractPaintBuffer* buffer = mPaintBuffers.at(i).data();
+            auto* image = dynamic_cast<ImageBuffer*>(buffer);
+            if (image && i == top && i > 0) {
+                image->DrawAround(&painter, event->region(), Interior());
+            } else {
+                buffer->draw(&painter);
+            }
+        }
+    }
+
+private:
+    /// The diagram without the band along its edges where the axes draw
+    /// their inward ticks.
+    QRect Interior() const {
+        QCPAxisRect* rect = axisRect();
+        if (!rect) {
+            return QRect();
+        }
+        int margin = 0;
+        for (const QCPAxis* a : rect->axes()) {
+            if (a->visible()) {
+                margin = std::max({margin, a->tickLengthIn(), a->subTickLengthIn()});
+            }
+        }
+        margin += 2;  // the pen, and a pixel to spare
+        return rect->rect().adjusted(margin, margin, -margin, -margin);
+    }
+
+    /// Gives the buffers that setupPaintBuffers is about to use (one for
+    /// the layers up to the first buffered one, one for each buffered layer,
+    /// one for the plain layers after it) our own kind, the lowest opaque
+    /// when the canvas fills it.
+    void ArrangeBuffers() {
+        qsizetype count = 1;
+        for (qsizetype i = 0; i < mLayers.size(); ++i) {
+            if (mLayers.at(i)->mode() == QCPLayer::lmBuffered) {
+                ++count;
+                if (i + 1 < mLayers.size() && mLayers.at(i + 1)->mode() == QCPLayer::lmLogical) {
+                    ++count;
+                }
+            }
+        }
+        while (mPaintBuffers.size() > count) {
+            mPaintBuffers.removeLast();
+        }
+        const bool opaque = canvas && canvas->FillsLowestBuffer();
+        for (qsizetype i = 0; i < count; ++i) {
+            const bool wantOpaque = i == 0 && opaque;
+            if (i < mPaintBuffers.size()) {
+                auto* image = dynamic_cast<ImageBuffer*>(mPaintBuffers.at(i).data());
+                if (image && image->Opaque() == wantOpaque) {
+                    continue;
+                }
+            }
+            QSharedPointer<QCPAbstractPaintBuffer> buffer(
+                new ImageBuffer(viewport().size(), mBufferDevicePixelRatio, wantOpaque,
+                                canvas ? canvas->Color() : QColor(Qt::white)));
+            if (i < mPaintBuffers.size()) {
+                mPaintBuffers[i] = buffer;
+            } else {
+                mPaintBuffers.append(buffer);
+            }
+        }
     }
 };
 
@@ -196,26 +413,6 @@ private:
 
     Engine* engine_;
     CXTPChartAxis* axis_;
-};
-
-/// The widget's background, drawn first into the lowest buffer rather than
-/// filled under the buffers at every paint: that buffer is then opaque, and
-/// a paint has one pass less to make.
-class Canvas : public QCPLayerable {
-public:
-    Canvas(QCustomPlot* plot, const QString& layer, const QBrush& brush)
-        : QCPLayerable(plot, layer), brush_(brush) {}
-
-protected:
-    void applyDefaultAntialiasingHint(QCPPainter* painter) const override {
-        painter->setAntialiasing(false);
-    }
-    // The layer clips one pixel higher than asked; reach the last row too.
-    QRect clipRect() const override { return parentPlot()->viewport().adjusted(0, 0, 0, 1); }
-    void draw(QCPPainter* painter) override { painter->fillRect(parentPlot()->viewport(), brush_); }
-
-private:
-    QBrush brush_;
 };
 
 /// Alternate bands between the major ticks of the interlaced axes.
@@ -358,8 +555,9 @@ Engine::Engine() {
     }
     plot->addLayer(QStringLiteral("canvas"), plot->layer(QStringLiteral("background")),
                    QCustomPlot::limBelow);
-    new Canvas(plot, QStringLiteral("canvas"),
-               static_cast<Plot*>(plot.data())->BackgroundBrush());  // owned by the plot
+    auto* own = static_cast<Plot*>(plot.data());
+    // Owned by the plot.
+    own->canvas = new Canvas(plot, QStringLiteral("canvas"), own->BackgroundBrush());
     plot->setBackground(Qt::NoBrush);
     new Interlace(plot, this);    // owned by the plot
     new PointLabels(plot, this);  // owned by the plot

@@ -8,9 +8,12 @@
 // redraws either everything or the fast-line layer alone. The fast-line layer
 // is redrawn and repainted only where its lines were and are now, so a tick
 // that only appends raw samples leaves the other buffers, and the rest of the
-// widget, untouched. It also drops the stored points that no view can bring
-// back, and writes the user's zoom and scroll back into the model's view
-// ranges.
+// widget, untouched. Of the paint buffers, the lowest (background, grid,
+// areas) is opaque, so painting it is a copy, and the top one (axes and
+// legend) is composed only around the diagram's interior while it holds
+// nothing there. The engine also drops the stored points that no view can
+// bring back, and writes the user's zoom and scroll back into the model's
+// view ranges.
 //
 // Threads: the user-interface thread only, like the model.
 #pragma once

@@ -848,6 +848,40 @@ TEST(ChartDrawing, ALayerRedrawLeavesThePictureAFullRedrawDraws) {
     EXPECT_EQ(differing, 0);
 }
 
+// The axes' buffer is composed only around the diagram's interior while it
+// holds nothing there; point labels are drawn there, and must show.
+TEST(ChartDrawing, PointLabelsInsideTheDiagramShowAboveTheRawLine) {
+    CXTPChartControl chart;
+    FillFlatWaveWithASpike(chart);
+    chart.GetWidget()->resize(900, 400);
+    chart.GetWidget()->show();
+    RunEvents();
+    RawTick(chart, 0);  // the spike leaves the view: a flat line from now on
+    RunEvents();
+    const QImage without = Shown(chart.GetWidget());
+
+    for (int i = 1; i < chart.GetContent()->GetSeries()->GetCount(); ++i) {
+        auto* style = static_cast<CXTPChartAreaSeriesStyle*>(
+            chart.GetContent()->GetSeries()->GetAt(i)->GetStyle());
+        style->GetLabel()->SetVisible(true);
+    }
+    RunEvents();
+    const int layer = chart.GetLayerRedrawCount();
+    RawTick(chart, 0);  // the same flat line, redrawn and repainted alone
+    RunEvents();
+    ASSERT_EQ(chart.GetLayerRedrawCount(), layer + 1);
+    const QImage with = Shown(chart.GetWidget());
+
+    const QRect inside = chart.GetPlot()->axisRect()->rect().adjusted(10, 10, -10, -10);
+    int labelled = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            labelled += without.pixel(x, y) != with.pixel(x, y);
+        }
+    }
+    EXPECT_GT(labelled, 1000);
+}
+
 TEST(ChartDrawing, WheelZoomsOnlyTheAxesThatAllowItAndStaysWithinTheRange) {
     CXTPChartControl chart;
     SetupWaveChart(chart);
