@@ -14,6 +14,9 @@
 // With --pictures=DIR it first saves what both window sizes show after a
 // full redraw and after a few ordinary ticks, for a person or a byte
 // comparison to check.
+// It runs offscreen unless QT_QPA_PLATFORM names a platform: with xcb on an
+// X server, painting also includes handing the window's picture to the
+// server.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -323,7 +326,9 @@ bool SavePictures(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");  // QT_QPA_PLATFORM=xcb measures on an X server
+    }
     QApplication app(argc, argv);
     // Five repetitions unless asked otherwise: the summary needs several.
     std::vector<char*> args;
