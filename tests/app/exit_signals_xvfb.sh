@@ -18,25 +18,7 @@ set -u
 app=$1 xwin=$2 shim=$3
 . "$(dirname "$0")/xvfb.sh"
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "SKIP: Xvfb is not installed"
-  exit 77
-fi
-
-work=$(mktemp -d)
-app_pid=""
-xvfb_pid=""
-cleanup() {
-  if [ -n "$app_pid" ]; then kill -KILL "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if ! start_xvfb "$work"; then
-  echo "SKIP: could not start Xvfb"
-  exit 77
-fi
+begin_xvfb_test KILL
 # The shim is preloaded ahead of a sanitizer's runtime in sanitized builds.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}verify_asan_link_order=0"
 

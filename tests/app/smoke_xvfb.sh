@@ -9,25 +9,7 @@ set -u
 app=$1 grab=$2 out=$3
 . "$(dirname "$0")/xvfb.sh"
 
-if ! command -v Xvfb >/dev/null 2>&1; then
-  echo "SKIP: Xvfb is not installed"
-  exit 77
-fi
-
-work=$(mktemp -d)
-app_pid=""
-xvfb_pid=""
-cleanup() {
-  if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-if ! start_xvfb "$work" -br; then
-  echo "SKIP: could not start Xvfb"
-  exit 77
-fi
+begin_xvfb_test TERM -br
 # The viewer's profile and settings go to the scratch directory: its profile
 # under XDG_CONFIG_HOME, configure.dat beside a copy of the executable.
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"

@@ -25,3 +25,31 @@ start_xvfb() {
   fi
   export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 }
+
+# begin_xvfb_test APP_SIGNAL [Xvfb options...]
+#   The start of a test that runs the viewer on a virtual X server. Skips
+#   (exit 77) when Xvfb is not installed or does not start. Makes the scratch
+#   directory $work; at exit it sends APP_SIGNAL to "$app_pid" when that is
+#   set, stops the X server and removes $work.
+begin_xvfb_test() {
+  xvfb_app_signal=$1
+  shift
+  if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "SKIP: Xvfb is not installed"
+    exit 77
+  fi
+  work=$(mktemp -d)
+  app_pid=""
+  xvfb_pid=""
+  trap end_xvfb_test EXIT
+  if ! start_xvfb "$work" "$@"; then
+    echo "SKIP: could not start Xvfb"
+    exit 77
+  fi
+}
+
+end_xvfb_test() {
+  if [ -n "$app_pid" ]; then kill -"$xvfb_app_signal" "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  rm -rf "$work"
+}
