@@ -17,7 +17,6 @@
 //
 // Ends at SIGTERM or SIGINT (default action), or when the device goes away.
 #include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -34,6 +33,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "raw_port.hpp"
 #include "framework/events.hpp"
 #include "framework/system_i.hpp"
 #include "headset/decoder.hpp"
@@ -207,16 +207,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: app_naive_baseline DEVICE [TITLE]\n");
         return 2;
     }
-    const int fd = ::open(argv[1], O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = app_bench::open_raw_port(argv[1], O_NONBLOCK);
     if (fd < 0) {
-        std::perror(argv[1]);
         return 1;
-    }
-    termios tio{};
-    if (::tcgetattr(fd, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::cfsetspeed(&tio, B57600);
-        ::tcsetattr(fd, TCSANOW, &tio);
     }
 
     window w(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("Naive baseline"));

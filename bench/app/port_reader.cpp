@@ -6,30 +6,21 @@
 //   app_port_reader DEVICE
 //
 // Ends at SIGTERM or SIGINT, or when the device goes away.
-#include <fcntl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+
+#include "raw_port.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: app_port_reader DEVICE\n");
         return 2;
     }
-    const int fd = ::open(argv[1], O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    const int fd = app_bench::open_raw_port(argv[1]);
     if (fd < 0) {
-        std::perror(argv[1]);
         return 1;
-    }
-    termios tio{};
-    if (::tcgetattr(fd, &tio) == 0) {
-        ::cfmakeraw(&tio);
-        ::cfsetspeed(&tio, B57600);
-        tio.c_cc[VMIN] = 1;
-        tio.c_cc[VTIME] = 0;
-        ::tcsetattr(fd, TCSANOW, &tio);
     }
     unsigned char buf[2048];
     for (;;) {
