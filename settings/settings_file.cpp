@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -74,19 +76,62 @@ private:
     char m_buffer[4096];
 };
 
-void write_all(int fd, const std::string& bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
+/// Writes all of the bytes at the offset.
+void pwrite_all(int fd, const char* p, std::size_t left, off_t offset) {
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = ::pwrite(fd, p, left, offset);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            throw_errno("write");
+            throw_errno("pwrite");
         }
         p += n;
         left -= static_cast<std::size_t>(n);
+        offset += n;
+    }
+}
+
+/// Replaces the record in a file of `old_size` bytes without ever leaving
+/// less than a whole record in it, so that a failure or the end of the
+/// process at any point leaves the old record or the new one:
+/// - a file-size limit below the new length refuses the save before
+///   anything is written (a write across the limit would stop part-way);
+/// - what the new record has beyond the old file's end is written first,
+///   after the old record, where the reader does not look: a full disk or a
+///   quota fails there, and the old file is cut back to its length;
+/// - only then are the old bytes overwritten from the start, within space
+///   the file already has, and flushed;
+/// - last, a longer old file is cut to the new length. Until then its tail
+///   follows the new record, and the reader ignores bytes after the record.
+void rewrite_in_place(int fd, off_t old_size, const std::string& bytes) {
+    const auto size = static_cast<off_t>(bytes.size());
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(size) > limit.rlim_cur) {
+        errno = EFBIG;
+        throw_errno("file-size limit");
+    }
+    if (size > old_size) {
+        try {
+            pwrite_all(fd, bytes.data() + old_size,
+                       bytes.size() - static_cast<std::size_t>(old_size), old_size);
+        } catch (...) {
+            (void)::ftruncate(fd, old_size);
+            throw;
+        }
+    }
+    pwrite_all(fd, bytes.data(), static_cast<std::size_t>(std::min(size, old_size)), 0);
+    if (::fsync(fd) != 0) {
+        throw_errno("fsync");
+    }
+    if (size < old_size) {
+        if (::ftruncate(fd, size) != 0) {
+            throw_errno("ftruncate");
+        }
+        if (::fsync(fd) != 0) {
+            throw_errno("fsync");
+        }
     }
 }
 
@@ -266,19 +311,12 @@ void write_settings_file(const std::string& path, const ConfigFld& record) {
             throw_errno("open");
         }
         // No temporary file can be made beside the file, but the file itself
-        // takes a write: rewrite it in place. A failure part-way leaves it
-        // holding what was written by then.
-        if (::ftruncate(old_fd.get(), 0) != 0) {
-            throw_errno("ftruncate");
-        }
-        write_all(old_fd.get(), bytes);
-        if (::fsync(old_fd.get()) != 0) {
-            throw_errno("fsync");
-        }
+        // takes a write: rewrite it in place.
+        rewrite_in_place(old_fd.get(), old.st_size, bytes);
         return;
     }
     try {
-        write_all(fd, bytes);
+        pwrite_all(fd, bytes.data(), bytes.size(), 0);
         if (have_old) {
             // Keep the old file's owner and mode; if the owner can't be kept
             // (not root), the file is the writer's, as a new file would be.

@@ -22,8 +22,10 @@ void read_settings_file(const std::string& path, ConfigFld& record);
 /// file beside it, is flushed to disk, and only then renamed over the old
 /// one, so a failure at any point leaves the old file as it was. Where no
 /// temporary file can be made but the file takes a write (a directory the
-/// user may not write), the file is truncated, rewritten in place and
-/// flushed; a failure part-way then leaves what was written. A file that
+/// user may not write), the file is rewritten in place: the new record goes
+/// over the old one and is flushed before a longer old file is cut to the
+/// new length, so that it never holds less than a whole record and a
+/// failure part-way leaves the old record or the new one. A file that
 /// the process may not open for writing, or that is not a regular file, is
 /// left alone, and the call never waits for it. A symbolic link is kept and
 /// its target replaced. After the rename the directory is flushed too, so

@@ -245,47 +245,102 @@ TEST_F(SettingsStore, FifoInPlaceOfTheFileIsNeitherReadNorReplaced) {
 }
 
 // A user who may write configure.dat but not its directory can't make a
-// temporary file beside it: the store rewrites the file in place then. The
-// save runs in a separate program as an unprivileged user, since the tests
-// run as root here.
-TEST_F(SettingsStore, FileInADirectoryTheUserMayNotWriteIsRewrittenInPlace) {
-    std::string locked = dir.file("locked");
+// temporary file beside it: the store rewrites the file in place then. At no
+// moment may the file hold less than a whole record: a save that fails or
+// dies part-way leaves the old record, one that succeeds the new one and
+// nothing after it. Each save runs in a separate program as an unprivileged
+// user, since the tests run as root here.
+TEST_F(SettingsStore, FileInADirectoryTheUserMayNotWriteIsRewrittenInPlaceAndNeverLeftShort) {
+    const std::string locked = dir.file("locked");
     const std::string path = locked + "/configure.dat";
     fs::create_directory(locked);
-    conf::testing::set_module_directory(locked);
-    {
-        conf::ConfigImpl store;
-        store.set_port_name(L"ttyUSB0");
-    }
-    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
     struct unlock {
         std::string path;
         ~unlock() { ::chmod(path.c_str(), 0755); }  // so that the directory can be removed
     } unlock_at_end{locked};
 
-    std::string helper = QV_UNPRIVILEGED_SAVE;
-    std::string baud = "9600";
-    char* argv[] = {helper.data(), locked.data(), baud.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(::posix_spawn(&child, helper.c_str(), nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
-    if (WEXITSTATUS(status) == 77) {
-        GTEST_SKIP() << "no unprivileged user to save as here";
-    }
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    const ConfigFld old_record{L"ttyUSB0", 57600, 0, 8, 0, 0, 1, 3000, 5};
+    const std::string long_name = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KDW3K-if00-port0";
+    struct row {
+        const char* what;
+        std::vector<std::string> options;
+        int killed_by;     // the signal that ends the save, 0: it ends normally
+        ConfigFld result;  // what the file must read as afterwards
+    };
+    const std::string old_size = std::to_string(77 + 2 * old_record.port_name.size());
+    const row rows[] = {
+        {"a longer record, killed at its first write",
+         {"--port", long_name, "--die-at-first-write"},
+         SIGSYS,
+         old_record},
+        {"a shorter record, killed at its first write",
+         {"--port", "", "--die-at-first-write"},
+         SIGSYS,
+         old_record},
+        {"a longer record than the file-size limit lets the file grow to",
+         {"--port", long_name, "--file-size-limit", old_size},
+         0,
+         old_record},
+        {"a shorter record, written",
+         {"--port", "ttyS0"},
+         0,
+         {L"ttyS0", 9600, 0, 8, 0, 0, 1, 3000, 5}},
+        {"a longer record, written",
+         {"--port", long_name},
+         0,
+         {std::wstring(long_name.begin(), long_name.end()), 9600, 0, 8, 0, 0, 1, 3000, 5}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_EQ(::chmod(locked.c_str(), 0755), 0);
+        conf::testing::set_module_directory(locked);
+        {
+            conf::ConfigImpl store;
+            store.set_port_name(old_record.port_name);
+            store.set_baud_rate(old_record.baud_rate);
+        }
+        ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        ASSERT_EQ(::chmod(locked.c_str(), 0555), 0);
 
-    EXPECT_EQ(file_record(path), (ConfigFld{L"ttyUSB0", 9600, 0, 8, 0, 0, 1, 3000, 5}));
-    struct stat after {};
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mode & 07777, 0666u);
-    EXPECT_EQ(listing(locked), std::vector<std::string>{"configure.dat"});
+        std::string helper = QV_UNPRIVILEGED_SAVE;
+        std::vector<std::string> args = {helper, locked, "9600"};
+        args.insert(args.end(), r.options.begin(), r.options.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        pid_t child = 0;
+        ASSERT_EQ(::posix_spawn(&child, helper.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+            GTEST_SKIP() << "no unprivileged user to save as here, or no seccomp";
+        }
+        if (r.killed_by != 0) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << "wait status " << status;
+            EXPECT_EQ(WTERMSIG(status), r.killed_by);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+            ASSERT_EQ(WEXITSTATUS(status), 0);
+        }
+
+        // The file read strictly, then exactly the record and nothing after it.
+        try {
+            EXPECT_EQ(file_record(path), r.result);
+        } catch (const conf::archive_error& e) {
+            ADD_FAILURE() << "no whole record in the file (" << e.what() << ")";
+        }
+        EXPECT_EQ(fs::file_size(path), 77 + 2 * r.result.port_name.size());
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, 0666u);
+        EXPECT_EQ(listing(locked), std::vector<std::string>{"configure.dat"});
+    }
 }
 
 // A save killed part-way leaves its temporary file behind. The next save
