@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -183,10 +184,26 @@ bool process_runs(pid_t pid) {
     return pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
-/// Removes the temporary files of this file that saves of processes no
-/// longer running left behind (a save killed part-way). Those of running
-/// processes may be saves in progress and stay. Failures are ignored: what
-/// can't be removed now is tried again at the next save.
+/// How old a temporary file must be, by its modification time, before it
+/// can be taken for left behind: far longer than any save takes.
+constexpr time_t stale_after_seconds = 60;
+
+/// Whether the temporary was last written longer ago than any save takes. A
+/// time in the future (a clock set back since) counts as fresh.
+bool written_long_ago(int dir_fd, const char* name) {
+    struct stat st {};
+    timespec now{};
+    return ::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           ::clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+           st.st_mtim.tv_sec < now.tv_sec - stale_after_seconds;
+}
+
+/// Removes the temporary files of this file that saves killed part-way left
+/// behind: those whose process no longer runs and that are older than any
+/// save takes. The pid alone can't tell: a process in another PID namespace
+/// (a container, a sandbox) or on another machine sharing the directory
+/// looks dead from here while its save is in progress. Failures are
+/// ignored: what can't be removed now is tried again at the next save.
 void remove_stale_temporaries(const std::string& target) {
     const auto [directory, file_name] = split_path(target);
     std::vector<std::string> stale;
@@ -197,7 +214,8 @@ void remove_stale_temporaries(const std::string& target) {
         }
         while (const dirent* entry = ::readdir(dir.get())) {
             const pid_t pid = temporary_owner(entry->d_name, file_name);
-            if (pid != 0 && !process_runs(pid)) {
+            if (pid != 0 && !process_runs(pid) &&
+                written_long_ago(::dirfd(dir.get()), entry->d_name)) {
                 stale.push_back(directory + "/" + entry->d_name);
             }
         }

@@ -30,8 +30,9 @@ void read_settings_file(const std::string& path, ConfigFld& record);
 /// left alone, and the call never waits for it. A symbolic link is kept and
 /// its target replaced. After the rename the directory is flushed too, so
 /// a power loss can't bring the old file back. A save also removes the
-/// temporary files of this file that processes no longer running left
-/// behind (a save killed part-way); those of running processes stay.
+/// temporary files of this file that saves killed part-way left behind:
+/// those of processes no longer running here and last written over a minute
+/// ago. Newer ones, and those of running processes, stay.
 /// Throws std::system_error or archive_error on failure.
 void write_settings_file(const std::string& path, const ConfigFld& record);
 

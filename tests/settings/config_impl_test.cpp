@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <filesystem>
@@ -344,8 +345,11 @@ TEST_F(SettingsStore, FileInADirectoryTheUserMayNotWriteIsRewrittenInPlaceAndNev
 }
 
 // A save killed part-way leaves its temporary file behind. The next save
-// removes those of processes that no longer run, and nothing else.
-TEST_F(SettingsStore, SaveRemovesTemporariesOfProcessesThatNoLongerRun) {
+// removes those of processes that no longer run here and that are older than
+// any save takes, and nothing else: a fresh one may belong to a live save of
+// a process this one can't see (another PID namespace, another machine on a
+// shared home directory).
+TEST_F(SettingsStore, SaveRemovesOldTemporariesOfProcessesThatNoLongerRun) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -364,6 +368,11 @@ TEST_F(SettingsStore, SaveRemovesTemporariesOfProcessesThatNoLongerRun) {
         "configure.dat." + gone + ".17.tmp",
         "configure.dat." + never + ".3.tmp",
     };
+    // Written just now, or a while ago but within the time a save may take.
+    const std::vector<std::string> fresh = {
+        "configure.dat." + gone + ".1.tmp",
+        "configure.dat." + never + ".4.tmp",
+    };
     const std::vector<std::string> kept = {
         "configure.dat",
         "configure.dat." + self + ".4000000000.tmp",  // this process
@@ -380,15 +389,27 @@ TEST_F(SettingsStore, SaveRemovesTemporariesOfProcessesThatNoLongerRun) {
         "configure.dat.bak",
         "other.dat." + gone + ".0.tmp",
     };
-    for (const auto* names : {&stale, &kept}) {
+    for (const auto* names : {&stale, &fresh, &kept}) {
         for (const std::string& name : *names) {
             conf_test::write_bytes(dir.file(name), {'x'});
         }
+    }
+    const auto set_age = [this](const std::string& name, std::chrono::seconds age) {
+        const auto then = fs::file_time_type::clock::now() - age;
+        fs::last_write_time(dir.file(name), then);
+    };
+    for (const std::string& name : stale) {
+        set_age(name, std::chrono::hours(2));
+    }
+    set_age(fresh[1], std::chrono::seconds(20));
+    for (const std::string& name : kept) {
+        set_age(name, std::chrono::hours(2));
     }
 
     conf::ConfigImpl store;
     store.set_baud_rate(9600);
     std::vector<std::string> expected = kept;
+    expected.insert(expected.end(), fresh.begin(), fresh.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listing(), expected);
     EXPECT_EQ(file_record().baud_rate, 9600);
