@@ -1,6 +1,6 @@
 #include "framework/runtime.hpp"
 
-#include <boost/asio/deadline_timer.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/bind/bind.hpp>
 #include <boost/thread/thread.hpp>
 
@@ -17,7 +17,9 @@ thread_local const boost::asio::io_service* worker_service = nullptr;
 
 struct runtime::impl {
     boost::asio::io_service ios;
-    boost::asio::deadline_timer keep_alive_timer{ios};
+    // On the steady clock, like every wait of the program: a wall clock set
+    // back must not hold up a tick.
+    boost::asio::steady_timer keep_alive_timer{ios};
     boost::thread_group threads;
     std::atomic<unsigned> keep_alive_ticks{0};
     std::atomic<unsigned> dropped_exceptions{0};
@@ -27,7 +29,7 @@ struct runtime::impl {
             return;  // cancelled or destroyed: the cycle ends
         }
         ++keep_alive_ticks;
-        keep_alive_timer.expires_from_now(runtime::keep_alive_period());
+        keep_alive_timer.expires_after(runtime::keep_alive_period());
         keep_alive_timer.async_wait(
             boost::bind(&impl::on_keep_alive, this, boost::placeholders::_1));
     }

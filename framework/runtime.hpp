@@ -14,7 +14,7 @@
 
 #include <atomic>
 #include <boost/asio/io_service.hpp>
-#include <boost/date_time/posix_time/posix_time_duration.hpp>
+#include <chrono>
 #include <memory>
 
 namespace vrk {
@@ -22,9 +22,7 @@ namespace vrk {
 class runtime {
 public:
     static constexpr int worker_threads = 4;
-    static boost::posix_time::time_duration keep_alive_period() {
-        return boost::posix_time::seconds(1);
-    }
+    static std::chrono::seconds keep_alive_period() { return std::chrono::seconds(1); }
 
     /// Starts the service and its threads. Normally only vrk::singleton
     /// builds one; tests may build their own.

@@ -111,8 +111,7 @@ sc::result act_online::react(const ev_do_connect&) {
 sc::result act_online::react(const ev_do_read&) {
     auto current = std::make_shared<token>();
     cycle_ = current;
-    deadline_ = std::chrono::steady_clock::now() +
-                std::chrono::microseconds(watchdog_period().total_microseconds());
+    deadline_ = std::chrono::steady_clock::now() + watchdog_period();
     if (!wait_) {
         arm_watchdog();
     }
@@ -139,9 +138,7 @@ void act_online::arm_watchdog() {
     wait_ = current;
     boost::weak_ptr<vrk::system_i> machine = machine_;
     act_online* self = this;
-    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
-        deadline_ - std::chrono::steady_clock::now());
-    watchdog.expires_from_now(boost::posix_time::microseconds(left.count()));
+    watchdog.expires_at(deadline_);
     watchdog.async_wait(boost::asio::bind_executor(
         strand_, [machine, current, self](const boost::system::error_code& error) {
             const boost::shared_ptr<vrk::system_i> alive = machine.lock();

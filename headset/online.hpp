@@ -1,7 +1,8 @@
 // eeg::act_online: the state in which the headset link holds the serial
 // port. It opens and sets the configured port, keeps one read outstanding
 // under a watchdog, decodes what arrives and reopens the port at once after a
-// failed open, a failed read or 3 seconds without a completed read, without
+// failed open, a failed read or 3 seconds without a completed read (on the
+// steady clock, which no setting of the wall clock moves), without
 // limit. It emits nothing of its own; only the decoder's readings go out.
 //
 //   entry ──► post ev_do_connect
@@ -60,11 +61,10 @@
 #pragma once
 
 #include <array>
-#include <boost/asio/deadline_timer.hpp>
 #include <boost/asio/io_service.hpp>
 #include <boost/asio/serial_port.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/date_time/posix_time/posix_time_duration.hpp>
 #include <boost/mpl/list.hpp>
 #include <boost/statechart/custom_reaction.hpp>
 #include <boost/statechart/state.hpp>
@@ -86,8 +86,8 @@ namespace eeg {
 constexpr std::size_t read_buffer_size = 2048;
 
 /// How long a read may take before the port is closed and opened again.
-inline boost::posix_time::time_duration watchdog_period() {
-    return boost::posix_time::seconds(3);
+inline std::chrono::seconds watchdog_period() {
+    return std::chrono::seconds(3);
 }
 
 struct act_online : sc::state<act_online, act_running> {
@@ -114,7 +114,8 @@ struct act_online : sc::state<act_online, act_running> {
     boost::asio::serial_port port;
     std::array<std::uint8_t, read_buffer_size> read_buffer;
     std::vector<std::uint8_t> accumulator;
-    boost::asio::deadline_timer watchdog;
+    // On the steady clock: a wall clock set back must not stretch its wait.
+    boost::asio::steady_timer watchdog;
 
 private:
     // Shared by an asynchronous operation's completion and the state.
@@ -131,9 +132,9 @@ private:
     boost::asio::io_service::strand strand_;
     std::shared_ptr<token> cycle_;  // the current or last read cycle
     std::shared_ptr<token> wait_;   // the watchdog's outstanding wait, if any
-    // When the current read cycle is due to complete. A steady clock: cheap
-    // to read on every cycle, and a step of the wall clock cannot make the
-    // watchdog give up early (a wait that the step ends early is renewed).
+    // When the current read cycle is due to complete, on the watchdog's
+    // steady clock: cheap to read on every cycle, and no step of the wall
+    // clock moves it.
     std::chrono::steady_clock::time_point deadline_;
 };
 

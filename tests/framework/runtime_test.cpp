@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/wall_clock_step.h"
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -72,6 +74,25 @@ TEST(Runtime, IdleThreadsStayInTheServiceAndTheKeepAliveTicksEverySecond) {
     EXPECT_GE(ticks, 2u);
     EXPECT_LE(ticks, 3u);
     EXPECT_TRUE(exactly_four_threads(rt));
+}
+
+// The keep-alive's second is measured on a steady clock: a wall clock set
+// back must not hold up its next tick by the step.
+TEST(Runtime, TheKeepAliveTicksOnAfterTheWallClockIsSetBack) {
+    vrk::runtime rt;
+    std::this_thread::sleep_for(milliseconds(200));  // its wait is armed
+    struct reset {
+        ~reset() { qv_test_reset_wall_clock(); }
+    } reset_at_end;
+    qv_test_step_wall_clock(-3600);
+    const unsigned before = rt.keep_alive_count();
+    const auto stepped = std::chrono::steady_clock::now();
+    const auto limit = stepped + std::chrono::seconds(5);
+    while (rt.keep_alive_count() < before + 2 && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+    ASSERT_GE(rt.keep_alive_count(), before + 2) << "no two ticks within 5 s";
+    EXPECT_LT(std::chrono::steady_clock::now() - stepped, milliseconds(2500));
 }
 
 std::atomic<int> threads_ended{0};

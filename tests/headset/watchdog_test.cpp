@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/headset/link_support.hpp"
+#include "tests/support/wall_clock_step.h"
 
 namespace {
 
@@ -75,6 +76,30 @@ TEST(WatchdogTest, AStreamLongerThanThePeriodIsNotReopenedAndItsSilenceCountsFro
     const auto raw = on.raw_values();
     EXPECT_GT(raw.size(), 3u * 512u);  // it read the whole time
     EXPECT_TRUE(contiguous_raw(raw));
+}
+
+// The period is measured on a steady clock: the wall clock set back while
+// the link reads (a time-sync correction, a manual change) must not stretch
+// the watchdog's wait by the step.
+TEST(WatchdogTest, ASilentPortIsReopenedAfterThePeriodAlthoughTheWallClockWasSetBack) {
+    eeg_test::reset_settings();
+    headset_simulator sim;
+    online_link on(sim);
+    ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(50, 5000ms));
+    ASSERT_TRUE(sim.wait_for_opens(1, 5000ms));
+
+    struct reset {
+        ~reset() { qv_test_reset_wall_clock(); }
+    } reset_at_end;
+    qv_test_step_wall_clock(-3600);  // while the watchdog waits
+    sim.set_mode(sim_mode::silent);
+    const auto silent_from = std::chrono::steady_clock::now();
+    ASSERT_TRUE(sim.wait_for_opens(2, 8000ms)) << "the silent port was not reopened";
+    const auto reopen_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - silent_from)
+                               .count();
+    EXPECT_GE(reopen_ms, 2900);
+    EXPECT_LE(reopen_ms, 4000);
 }
 
 }  // namespace
