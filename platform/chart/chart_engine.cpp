@@ -283,10 +283,21 @@ protected:
         QCustomPlot::resizeEvent(event);
     }
 
+    // A layout works out the axes' ticks before it sizes the diagram, so
+    // they fit the diagram's size of the layout before. When the size
+    // changes (a resize, or labels that take more or less room), it lays out
+    // again until the ticks fit the size they are drawn at; a few passes at
+    // most, since new labels can move the margins once more.
+    //
     // A replot lays out and then sets up its paint buffers; have them ready
     // by then, so it finds ours and makes none of its own.
     void updateLayout() override {
+        QSize size = axisRect() ? axisRect()->rect().size() : QSize();
         QCustomPlot::updateLayout();
+        for (int pass = 0; pass < 3 && axisRect() && axisRect()->rect().size() != size; ++pass) {
+            size = axisRect()->rect().size();
+            QCustomPlot::updateLayout();
+        }
         ArrangeBuffers();
     }
 

@@ -150,6 +150,12 @@ QString Key(LPCTSTR section, LPCTSTR entry) {
     return ToQ(section) + QLatin1Char('/') + ToQ(entry);
 }
 
+/// A new settings object made as `s` was, on the same files.
+std::unique_ptr<QSettings> Reopened(const QSettings& s) {
+    return std::make_unique<ProfileSettings>(s.format(), s.scope(), s.organizationName(),
+                                             s.applicationName());
+}
+
 }  // namespace
 
 QSettings& CWinApp::Profile() {
@@ -185,6 +191,15 @@ BOOL CWinApp::ProfileWritten() {
 void CWinApp::SyncProfile() {
     if (m_profile != nullptr && m_bProfileHeld) {
         m_bProfileHeld = false;
+        if (m_profile->status() != QSettings::NoError) {
+            // A settings object keeps the first error it met, so this write
+            // gets a new one. The changes a failed write left unwritten live
+            // in Qt's object for the file, shared by the settings objects on
+            // it and dropped with the last of them: the new one is made while
+            // the old one still holds them.
+            std::unique_ptr<QSettings> fresh = Reopened(*m_profile);
+            m_profile = std::move(fresh);
+        }
         m_profile->sync();
     }
 }

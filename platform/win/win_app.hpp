@@ -159,7 +159,8 @@ private:
     /// The profile's settings object, (re)opened for the current key and name.
     QSettings& Profile();
     /// After a write: writes the file now, or leaves it to the end of the
-    /// batch or to the exit step. TRUE unless the profile reports an error.
+    /// batch or to the exit step. TRUE unless the last write of the file to
+    /// disk failed.
     BOOL ProfileWritten();
     /// Writes the held changes to the file (one flush to disk).
     void SyncProfile();

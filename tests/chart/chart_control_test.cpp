@@ -793,6 +793,17 @@ QImage Shown(QWidget* widget) {
     return widget->screen()->grabWindow(widget->winId()).toImage();
 }
 
+/// The number of pixels in which two pictures of one size differ.
+int DifferingPixels(const QImage& a, const QImage& b) {
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            differing += a.pixel(x, y) != b.pixel(x, y);
+        }
+    }
+    return differing;
+}
+
 TEST(ChartDrawing, ARawTickRepaintsOnlyTheBandWhereTheLineWasAndIs) {
     CXTPChartControl chart;
     FillFlatWaveWithASpike(chart);
@@ -839,13 +850,34 @@ TEST(ChartDrawing, ALayerRedrawLeavesThePictureAFullRedrawDraws) {
     ASSERT_EQ(chart.GetFullRedrawCount(), full + 1);
     const QImage fresh = Shown(chart.GetWidget());
     ASSERT_EQ(layered.size(), fresh.size());
-    int differing = 0;
-    for (int y = 0; y < fresh.height(); ++y) {
-        for (int x = 0; x < fresh.width(); ++x) {
-            differing += layered.pixel(x, y) != fresh.pixel(x, y);
-        }
+    EXPECT_EQ(DifferingPixels(layered, fresh), 0);
+}
+
+// A resize alone (no new points) must show what a full redraw at the new
+// size draws: the axes' labels spaced for the new size, growing and shrinking.
+TEST(ChartDrawing, AResizeShowsThePictureAFullRedrawDrawsAtTheNewSize) {
+    CXTPChartControl chart;
+    FillFlatWaveWithASpike(chart);
+    chart.GetWidget()->resize(900, 400);
+    chart.GetWidget()->show();
+    RunEvents();
+    // Growing, shrinking, then each direction against the other.
+    const QSize sizes[] = {{1400, 700}, {500, 260}, {1100, 300}, {600, 650}};
+    for (const QSize& size : sizes) {
+        const std::string what = std::to_string(size.width()) + "x" + std::to_string(size.height());
+        chart.GetWidget()->resize(size);
+        RunEvents();
+        const QImage resized = Shown(chart.GetWidget());
+        ASSERT_EQ(resized.size(), size) << what;
+
+        const int full = chart.GetFullRedrawCount();
+        chart.InvalidateAll();
+        RunEvents();
+        ASSERT_EQ(chart.GetFullRedrawCount(), full + 1) << what;
+        const QImage fresh = Shown(chart.GetWidget());
+        ASSERT_EQ(fresh.size(), size) << what;
+        EXPECT_EQ(DifferingPixels(resized, fresh), 0) << what;
     }
-    EXPECT_EQ(differing, 0);
 }
 
 // The axes' buffer is composed only around the diagram's interior while it

@@ -8,11 +8,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -608,6 +610,32 @@ TEST(WinProfile, ABatchReachesTheFileOnceAtItsOutermostEndAndReadsSeeItBefore) {
     // Outside a batch a write reaches the file at once.
     app.WriteProfileInt(L"CommandBars", L"BarCount", 3);
     EXPECT_TRUE(onDisk().contains(QStringLiteral("BarCount=3")));
+}
+
+// Each write reports its own trip to the disk: one that fails does not make
+// the later ones fail, and its change reaches the file with the next one.
+TEST(WinProfile, AFailedWriteFailsAloneAndItsChangeReachesTheFileWithTheNext) {
+    ClearProfile();
+    CDemoApp app;
+    app.SetRegistryKey(L"Local AppWizard-Generated Applications");
+    app.m_pszProfileName = L"Quorvane";
+    const QString path = ProfilePath();
+    // File permissions do not stop root; a file where the profile's
+    // directory belongs does.
+    const QString dir = QFileInfo(path).absolutePath();
+    ASSERT_TRUE(QDir(dir).removeRecursively());
+    const auto unblock = qScopeGuard([&dir] { QFile::remove(dir); });
+    WriteAll(dir, "in the way");
+
+    EXPECT_FALSE(app.WriteProfileInt(L"CommandBars", L"BarCount", 2));
+    EXPECT_FALSE(QFile::exists(path));
+    ASSERT_TRUE(QFile::remove(dir));
+    EXPECT_TRUE(app.WriteProfileString(L"Recent File List", L"File1", L"/tmp/a.qv"));
+    const QString onDisk = QString::fromUtf8(ReadAll(path));
+    EXPECT_TRUE(onDisk.contains(QStringLiteral("BarCount=2"))) << onDisk.toStdString();
+    EXPECT_TRUE(onDisk.contains(QStringLiteral("File1=/tmp/a.qv"))) << onDisk.toStdString();
+    EXPECT_TRUE(app.WriteProfileInt(L"CommandBars", L"BarCount", 3));
+    ClearProfile();
 }
 
 TEST(WinProfile, SectionsHoldStringsIntegersAndBinaryValues) {
