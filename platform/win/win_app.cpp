@@ -196,9 +196,9 @@ void CWinApp::SyncProfile() {
             // gets a new one. The changes a failed write left unwritten live
             // in Qt's object for the file, shared by the settings objects on
             // it and dropped with the last of them: the new one is made while
-            // the old one still holds them.
-            std::unique_ptr<QSettings> fresh = Reopened(*m_profile);
-            m_profile = std::move(fresh);
+            // the old one still holds them (the assignment destroys the old
+            // one only once the new one is made).
+            m_profile = Reopened(*m_profile);
         }
         m_profile->sync();
     }

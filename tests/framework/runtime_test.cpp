@@ -81,10 +81,7 @@ TEST(Runtime, IdleThreadsStayInTheServiceAndTheKeepAliveTicksEverySecond) {
 TEST(Runtime, TheKeepAliveTicksOnAfterTheWallClockIsSetBack) {
     vrk::runtime rt;
     std::this_thread::sleep_for(milliseconds(200));  // its wait is armed
-    struct reset {
-        ~reset() { qv_test_reset_wall_clock(); }
-    } reset_at_end;
-    qv_test_step_wall_clock(-3600);
+    const qv_test::wall_clock_stepped back(-3600);
     const unsigned before = rt.keep_alive_count();
     const auto stepped = std::chrono::steady_clock::now();
     const auto limit = stepped + std::chrono::seconds(5);

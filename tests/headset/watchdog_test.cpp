@@ -88,10 +88,7 @@ TEST(WatchdogTest, ASilentPortIsReopenedAfterThePeriodAlthoughTheWallClockWasSet
     ASSERT_TRUE(on.rec->wait_count<ev_msg_update_raw>(50, 5000ms));
     ASSERT_TRUE(sim.wait_for_opens(1, 5000ms));
 
-    struct reset {
-        ~reset() { qv_test_reset_wall_clock(); }
-    } reset_at_end;
-    qv_test_step_wall_clock(-3600);  // while the watchdog waits
+    const qv_test::wall_clock_stepped back(-3600);  // while the watchdog waits
     sim.set_mode(sim_mode::silent);
     const auto silent_from = std::chrono::steady_clock::now();
     ASSERT_TRUE(sim.wait_for_opens(2, 8000ms)) << "the silent port was not reopened";

@@ -12,4 +12,17 @@ void qv_test_reset_wall_clock(void);
 
 #ifdef __cplusplus
 }
+
+namespace qv_test {
+
+/// The wall clock moved by `seconds` while this object lives.
+class wall_clock_stepped {
+public:
+    explicit wall_clock_stepped(long seconds) { qv_test_step_wall_clock(seconds); }
+    ~wall_clock_stepped() { qv_test_reset_wall_clock(); }
+    wall_clock_stepped(const wall_clock_stepped&) = delete;
+    wall_clock_stepped& operator=(const wall_clock_stepped&) = delete;
+};
+
+}  // namespace qv_test
 #endif
